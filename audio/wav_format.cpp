@@ -7,7 +7,8 @@
 namespace {
 
 void PutU32(std::span<std::uint8_t, WAV_HEADER_BYTES> header, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 void PutU16(std::span<std::uint8_t, WAV_HEADER_BYTES> header, std::size_t at, std::uint16_t v) {

@@ -1,0 +1,51 @@
+// What the framework needs from a window system: one window showing the framebuffer, its input
+// as messages, cursors, message boxes, fonts, files and a sound device. platform/sdl/ serves
+// the real program, platform/headless/ the tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/font_engine.h"
+#include "platform/geometry.h"
+#include "platform/messages.h"
+#include "platform/resources.h"
+#include "platform/sound_device.h"
+#include "platform/surface.h"
+
+class CWnd;
+
+class CBackend {
+public:
+    virtual ~CBackend() = default;
+
+    // The whole command line: argv joined by single blanks.
+    virtual std::string CommandLine() const = 0;
+    virtual CFontEngine& Fonts() = 0;
+    virtual CFileSystem& Files() = 0;
+    // The default output device, opened at the first call and kept until the backend ends;
+    // null when there is none.
+    virtual CSoundDevice* SoundDevice() = 0;
+
+    // Opens the main window with a client area of the given size; false when there is no
+    // display to open it on.
+    virtual bool OpenWindow(CSize client) = 0;
+    virtual void CloseWindow() = 0;
+    virtual void SetIcon(const CSurface* icon, bool big) = 0;
+    virtual bool IsIconic() const = 0;
+
+    // The next input message. With wait, blocks until there is one; returns false when there is
+    // none (without wait), or when the window system has gone away.
+    virtual bool NextMessage(CMessage& message, bool wait) = 0;
+    // Shows what changed of the framebuffer.
+    virtual void Present(const CSurface& screen, const CRect& changed) = 0;
+    virtual void SetCursor(HCURSOR cursor) = 0;
+
+    // A modal box owned by the window with the text, the caption and one OK button; returns
+    // IDOK when closed.
+    virtual int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
+                           std::uint32_t type) = 0;
+};

@@ -1,0 +1,83 @@
+// The test backend: an in-memory screen, input injected by the test, message boxes recorded
+// and answered at once, a deterministic font, and failures the tests switch on.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+// A monospaced stand-in font: every character is a filled box in a cell of fixed width, so
+// that tests know every text's extent and pixels.
+class CBoxFontEngine final : public CFontEngine {
+public:
+    std::unique_ptr<CFontFace> CreateFace(const CFontSpec& spec) override;
+    // The cell of a font of the given height: width of one character, and cell height.
+    static CSize CellFor(std::int32_t height);
+};
+
+struct CRecordedMessageBox {
+    std::string text;
+    std::string caption;
+    std::uint32_t type = 0;
+    bool ownedByMainWindow = false;
+};
+
+class CHeadlessBackend final : public CBackend {
+public:
+    explicit CHeadlessBackend(std::string commandLine = "quorvel");
+
+    std::string CommandLine() const override { return m_commandLine; }
+    CFontEngine& Fonts() override { return m_fonts; }
+    CFileSystem& Files() override { return *m_files; }
+    CSoundDevice* SoundDevice() override { return m_sound.get(); }
+    bool OpenWindow(CSize client) override;
+    void CloseWindow() override { m_windowOpen = false; }
+    void SetIcon(const CSurface* icon, bool big) override;
+    bool IsIconic() const override { return m_iconic; }
+    bool NextMessage(CMessage& message, bool wait) override;
+    void Present(const CSurface& screen, const CRect& changed) override;
+    void SetCursor(HCURSOR cursor) override { m_cursor = cursor; }
+    int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
+                   std::uint32_t type) override;
+
+    // ---- for tests
+    void Post(const CMessage& message) { m_queue.push_back(message); }
+    void SetFiles(CFileSystem& files) { m_files = &files; }
+    void SetSoundDevice(std::unique_ptr<CSoundDevice> device) { m_sound = std::move(device); }
+    void SetIconic(bool iconic) { m_iconic = iconic; }
+    void FailWindow() { m_failWindow = true; }
+    // Runs while a message box is open, as the user who reads it before pressing OK.
+    void OnMessageBox(std::function<void(const CRecordedMessageBox&)> reader) {
+        m_boxReader = std::move(reader);
+    }
+
+    bool WindowOpen() const { return m_windowOpen; }
+    HCURSOR Cursor() const { return m_cursor; }
+    const CSurface* BigIcon() const { return m_bigIcon; }
+    const CSurface* SmallIcon() const { return m_smallIcon; }
+    const std::vector<CRecordedMessageBox>& MessageBoxes() const { return m_boxes; }
+    // What the window shows: the framebuffer as last presented.
+    const CSurface& Presented() const { return m_presented; }
+    int PresentCount() const { return m_presents; }
+
+private:
+    std::string m_commandLine;
+    CBoxFontEngine m_fonts;
+    CFileSystem* m_files;
+    std::unique_ptr<CSoundDevice> m_sound;
+    std::deque<CMessage> m_queue;
+    bool m_windowOpen = false;
+    bool m_failWindow = false;
+    bool m_iconic = false;
+    HCURSOR m_cursor = nullptr;
+    const CSurface* m_bigIcon = nullptr;
+    const CSurface* m_smallIcon = nullptr;
+    std::vector<CRecordedMessageBox> m_boxes;
+    std::function<void(const CRecordedMessageBox&)> m_boxReader;
+    CSurface m_presented;
+    int m_presents = 0;
+};

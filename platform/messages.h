@@ -1,0 +1,46 @@
+// Window messages, command ids, key-state flags and key codes that the framework delivers.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/geometry.h"
+
+enum : std::uint32_t {
+    WM_PAINT = 0x000F,
+    WM_ICONERASEBKGND = 0x0027,
+    WM_QUERYDRAGICON = 0x0037,
+    WM_KEYDOWN = 0x0100,
+    WM_INITDIALOG = 0x0110,
+    WM_COMMAND = 0x0111,
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_LBUTTONDBLCLK = 0x0203,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_RBUTTONUP = 0x0205,
+    WM_RBUTTONDBLCLK = 0x0206,
+};
+
+// Key-state flags of a mouse message.
+constexpr std::uint32_t MK_LBUTTON = 0x01;
+constexpr std::uint32_t MK_RBUTTON = 0x02;
+constexpr std::uint32_t MK_SHIFT = 0x04;
+constexpr std::uint32_t MK_CONTROL = 0x08;
+constexpr std::uint32_t MK_MBUTTON = 0x10;
+
+// Commands.
+constexpr std::uint16_t IDOK = 1;
+constexpr std::uint16_t IDCANCEL = 2;
+constexpr std::uint16_t ID_HELP = 0xE146;
+
+// Keys of a WM_KEYDOWN: letters and digits are their upper-case characters.
+enum : std::uint32_t { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_F1 = 0x70 };
+constexpr std::uint32_t KEY_ALT = 0x1;  // modifier flag of a key message
+
+struct CMessage {
+    std::uint32_t message = 0;
+    std::uint32_t keyFlags = 0;   // mouse: MK_ flags; key: KEY_ALT
+    CPoint point;                 // mouse: client coordinates
+    std::uint16_t commandId = 0;  // WM_COMMAND
+    std::uint32_t key = 0;        // WM_KEYDOWN
+};

@@ -1,0 +1,71 @@
+// Finding and decoding the embedded resources.
+#include "platform/resources.h"
+
+#include <string>
+
+CRect ControlRect(const DialogControl& c) {
+    const std::int32_t left = UnitsToPixelsX(c.x), top = UnitsToPixelsY(c.y);
+    return {left, top, left + UnitsToPixelsX(c.cx), top + UnitsToPixelsY(c.cy)};
+}
+
+CResourceModule::CResourceModule(std::span<const ResourceEntry> script,
+                                 std::span<const DialogTemplate> dialogs, EmbeddedLookup files)
+    : m_script(script), m_dialogs(dialogs), m_files(files) {}
+
+std::span<const std::uint8_t> CResourceModule::Find(ResourceKind kind, std::uint16_t id) const {
+    if (m_hidden.contains({kind, id}))
+        return {};
+    for (const ResourceEntry& e : m_script)
+        if (e.kind == kind && e.id == id)
+            return m_files(e.path);
+    return {};
+}
+
+HBITMAP CResourceModule::LoadBitmap(std::uint16_t id) {
+    auto [it, fresh] = m_bitmaps.try_emplace(id);
+    if (fresh)
+        it->second = DecodeBmp(Find(ResourceKind::Bitmap, id));
+    return it->second ? &*it->second : nullptr;
+}
+
+const CSurface* CResourceModule::LoadIcon(std::uint16_t id) {
+    auto [it, fresh] = m_icons.try_emplace(id);
+    if (fresh)
+        it->second = DecodeBmp(Find(ResourceKind::Icon, id), RGB(255, 0, 255));
+    return it->second ? &*it->second : nullptr;
+}
+
+HCURSOR CResourceModule::LoadCursor(std::uint16_t id) {
+    auto [it, fresh] = m_cursorImages.try_emplace(id);
+    if (fresh) {
+        const auto bytes = Find(ResourceKind::Cursor, id);
+        it->second = DecodeCursor({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        if (it->second)
+            m_cursors[id] = CCursor{SystemCursor::None, &*it->second};
+    }
+    return it->second ? &m_cursors[id] : nullptr;
+}
+
+const DialogTemplate* CResourceModule::FindDialog(std::uint16_t id) const {
+    for (const DialogTemplate& d : m_dialogs)
+        if (d.id == id)
+            return &d;
+    return nullptr;
+}
+
+HCURSOR SystemCursorHandle(SystemCursor shape) {
+    static const CCursor arrow{SystemCursor::Arrow, nullptr};
+    static const CCursor sizeWE{SystemCursor::SizeWE, nullptr};
+    static const CCursor hand{SystemCursor::Hand, nullptr};
+    switch (shape) {
+        case SystemCursor::Arrow:
+            return &arrow;
+        case SystemCursor::SizeWE:
+            return &sizeWE;
+        case SystemCursor::Hand:
+            return &hand;
+        case SystemCursor::None:
+            break;
+    }
+    return nullptr;
+}

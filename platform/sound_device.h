@@ -1,0 +1,63 @@
+// The sound device seam: one output device that plays and mixes sound buffers on its own.
+//
+// Thread safety: every call is made from the user-interface thread. Lock .. Unlock holds the
+// device's lock, so that the device never reads a buffer while the program writes it. The
+// device owns every buffer it creates; the program keeps plain references and gives a buffer
+// back with Release, after which the reference must not be used.
+#pragma once
+
+#include <cstdint>
+
+class CWnd;
+
+constexpr std::uint32_t DSSCL_NORMAL = 1;
+constexpr std::uint32_t DSBPLAY_LOOPING = 1;
+constexpr std::uint32_t DSBCAPS_CTRLFREQUENCY = 0x20;
+constexpr std::uint32_t DSBCAPS_CTRLPAN = 0x40;
+constexpr std::uint32_t DSBCAPS_CTRLVOLUME = 0x80;
+constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+
+struct WAVEFORMATEX {
+    std::uint16_t wFormatTag = 0;
+    std::uint16_t nChannels = 0;
+    std::uint32_t nSamplesPerSec = 0;
+    std::uint32_t nAvgBytesPerSec = 0;
+    std::uint16_t nBlockAlign = 0;
+    std::uint16_t wBitsPerSample = 0;
+    std::uint16_t cbSize = 0;
+};
+
+struct DSBUFFERDESC {
+    std::uint32_t dwSize = 20;
+    std::uint32_t dwFlags = 0;
+    std::uint32_t dwBufferBytes = 0;
+    std::uint32_t dwReserved = 0;
+    const WAVEFORMATEX* lpwfxFormat = nullptr;
+};
+
+// Results: true is success.
+class CSoundBuffer {
+public:
+    virtual ~CSoundBuffer() = default;
+    // Always the whole requested range in the first region from the given offset; the second
+    // region is empty.
+    virtual bool Lock(std::uint32_t offset, std::uint32_t bytes, std::uint8_t** region1,
+                      std::uint32_t* size1, std::uint8_t** region2, std::uint32_t* size2,
+                      std::uint32_t flags) = 0;
+    virtual bool Unlock(std::uint8_t* region1, std::uint32_t size1, std::uint8_t* region2,
+                        std::uint32_t size2) = 0;
+    virtual bool SetCurrentPosition(std::uint32_t position) = 0;
+    // flags 0 plays once and stops after the last byte; DSBPLAY_LOOPING wraps without a gap.
+    virtual bool Play(std::uint32_t reserved1, std::uint32_t priority, std::uint32_t flags) = 0;
+    virtual bool Stop() = 0;
+    // Destroys the buffer.
+    virtual void Release() = 0;
+};
+
+class CSoundDevice {
+public:
+    virtual ~CSoundDevice() = default;
+    virtual bool SetCooperativeLevel(CWnd* window, std::uint32_t level) = 0;
+    // A buffer of exactly the requested size holding silence (128), or false with *buffer null.
+    virtual bool CreateSoundBuffer(const DSBUFFERDESC& desc, CSoundBuffer** buffer) = 0;
+};

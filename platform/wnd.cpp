@@ -1,0 +1,442 @@
+// The dialog framework: the modal loop, default dialog handling, controls, invalidation and
+// painting, and the application object.
+#include "platform/wnd.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+CWinApp* g_app = nullptr;  // the one application object, registered by its constructor
+
+// Splits text into lines that fit the width, breaking between words; a word wider than the
+// width stands on a line of its own.
+std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::string_view word =
+            text.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
+        const std::string candidate =
+            line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && dc.GetTextExtent(candidate).cx > width) {
+            lines.push_back(line);
+            line = std::string(word);
+        } else {
+            line = candidate;
+        }
+        if (blank == std::string_view::npos)
+            break;
+        at = blank + 1;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+int GetSystemMetrics(int index) {
+    return index == SM_CXICON || index == SM_CYICON ? 32 : 0;
+}
+
+// ---- CWnd
+
+CWnd* CWnd::GetDlgItem(int) {
+    return nullptr;
+}
+void CWnd::SetWindowText(std::string_view text) {
+    m_text = text;
+}
+void CWnd::InvalidateRect(const CRect*, BOOL) {}
+
+int CWnd::MessageBox(const char* text, const char* caption, std::uint32_t type) {
+    return AfxGetApp()->Backend().MessageBox(*this, text ? text : "", caption ? caption : "Errore",
+                                             type);
+}
+
+LRESULT CWnd::Default() {
+    // Nothing that the program passes on needs more than the dialog has already done: painting
+    // was validated when the paint device context began, and mouse messages have no default
+    // action over a dialog.
+    return 0;
+}
+
+BOOL CWnd::IsIconic() const {
+    return AfxGetApp()->Backend().IsIconic() ? TRUE : FALSE;
+}
+LRESULT CWnd::SendMessage(std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return 0;
+}
+void CWnd::GetClientRect(CRect* rect) const {
+    *rect = {0, 0, m_rect.Width(), m_rect.Height()};
+}
+
+// ---- CControl
+
+CControl::CControl(CDialog& owner, const DialogControl& d)
+    : m_owner(owner), m_kind(d.kind), m_style(d.style) {
+    m_id = d.id;
+    m_rect = ControlRect(d);
+    m_text = d.text;
+    if (d.kind == ControlKind::StaticBitmap) {
+        m_image = d.bitmapId ? LoadBitmap(AfxGetInstanceHandle(), d.bitmapId) : nullptr;
+        m_rect.right = m_rect.left + (m_image ? m_image->Width() : 0);
+        m_rect.bottom = m_rect.top + (m_image ? m_image->Height() : 0);
+    }
+}
+
+void CControl::SetWindowText(std::string_view text) {
+    m_text = text;
+    m_owner.InvalidateControl(*this);
+}
+
+void CControl::InvalidateRect(const CRect*, BOOL) {
+    m_owner.InvalidateControl(*this);
+}
+
+LRESULT CControl::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message != STM_SETIMAGE || wParam != IMAGE_BITMAP || m_kind != ControlKind::StaticBitmap)
+        return 0;
+    const HBITMAP previous = m_image;
+    const CRect before = m_rect;
+    m_image = reinterpret_cast<HBITMAP>(lParam);
+    m_rect.right = m_rect.left + (m_image ? m_image->Width() : 0);
+    m_rect.bottom = m_rect.top + (m_image ? m_image->Height() : 0);
+    // The area the old image covered is uncovered: the dialog repaints it with the new one.
+    const CRect changed = before.Union(m_rect);
+    m_owner.InvalidateRect(&changed, TRUE);
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+char CControl::Mnemonic() const {
+    const std::size_t amp = m_text.find('&');
+    if (amp == std::string::npos || amp + 1 >= m_text.size())
+        return 0;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(m_text[amp + 1])));
+}
+
+void CControl::Paint(CDC& dc) {
+    if (!IsVisible())
+        return;
+    switch (m_kind) {
+        case ControlKind::StaticBitmap:
+            if (m_image)
+                dc.DrawImage({m_rect.left, m_rect.top}, *m_image);
+            break;
+        case ControlKind::StaticText: {
+            // Colours as the dialog answers its controls' colour requests.
+            dc.FillSolidRect(m_rect, AfxGetApp()->DialogBkColour());
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetTextColor(AfxGetApp()->DialogTextColour());
+            CFont* old = dc.SelectObject(&m_owner.DialogFont());
+            std::int32_t y = m_rect.top;
+            for (const std::string& line : WrapText(dc, m_text, m_rect.Width())) {
+                const CSize extent = dc.GetTextExtent(line);
+                const std::int32_t x = (m_style & SS_CENTER)
+                                           ? m_rect.left + (m_rect.Width() - extent.cx) / 2
+                                           : m_rect.left;
+                dc.TextOut(x, y, line);
+                y += extent.cy;
+            }
+            if (old)
+                dc.SelectObject(old);
+            break;
+        }
+        case ControlKind::PushButton:
+            break;  // the program's buttons are never shown
+    }
+}
+
+// ---- CDialog
+
+CDialog::CDialog(std::uint16_t templateId, CWnd*) : m_templateId(templateId) {}
+CDialog::~CDialog() = default;
+
+bool CDialog::Create() {
+    CWinApp& app = *AfxGetApp();
+    m_template = app.Resources().FindDialog(m_templateId);
+    if (!m_template)
+        return false;
+    m_rect = {0, 0, UnitsToPixelsX(m_template->cx), UnitsToPixelsY(m_template->cy)};
+    if (!app.Backend().OpenWindow({m_rect.Width(), m_rect.Height()}))
+        return false;
+    m_canvas = std::make_unique<CCanvas>(m_rect.Width(), m_rect.Height(), app.Backend().Fonts(),
+                                         app.DialogBkColour());
+    // Points at 96 dots per inch, as a character height.
+    m_font.CreateFont(-(m_template->fontPoints * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                      ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, std::string(m_template->fontName).c_str());
+    for (const DialogControl& d : m_template->controls)
+        m_controls.push_back(std::make_unique<CControl>(*this, d));
+    m_created = true;
+    Dispatch({.message = WM_INITDIALOG});
+    InvalidateRect(nullptr, TRUE);
+    UpdateWindow();
+    return true;
+}
+
+std::intptr_t CDialog::DoModal() {
+    if (!Create())
+        return -1;
+    while (!m_ended && PumpMessage(true)) {
+    }
+    DestroyWindow();
+    return m_ended ? m_endCode : IDCANCEL;
+}
+
+bool CDialog::PumpMessage(bool wait) {
+    CBackend& backend = AfxGetApp()->Backend();
+    // Paint before waiting, so that what the last messages changed shows while the user looks.
+    if (wait)
+        UpdateWindow();
+    CMessage message;
+    if (!backend.NextMessage(message, wait))
+        return false;
+    CMessage command;
+    if (message.message == WM_KEYDOWN && TranslateKey(message, command))
+        Dispatch(command);
+    else
+        Dispatch(message);
+    return true;
+}
+
+void CDialog::DestroyWindow() {
+    if (!m_created)
+        return;
+    AfxGetApp()->Backend().CloseWindow();
+    m_created = false;
+}
+
+void CDialog::EndDialog(std::intptr_t result) {
+    m_ended = true;
+    m_endCode = result;
+}
+
+BOOL CDialog::OnInitDialog() {
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(TRUE))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+BOOL CDialog::UpdateData(BOOL) {
+    CDataExchange exchange;
+    DoDataExchange(&exchange);
+    return TRUE;
+}
+
+CWnd* CDialog::GetDlgItem(int id) {
+    for (auto& c : m_controls)
+        if (c->GetDlgCtrlID() == id)
+            return c.get();
+    return nullptr;
+}
+
+void CDialog::InvalidateRect(const CRect* rect, BOOL erase) {
+    const CRect client{0, 0, m_rect.Width(), m_rect.Height()};
+    const CRect area = rect ? rect->Intersect(client) : client;
+    if (area.IsRectEmpty())
+        return;
+    m_invalid = m_invalid.Union(area);
+    m_eraseInvalid = m_eraseInvalid || erase;
+}
+
+void CDialog::InvalidateControl(CControl& control) {
+    if (std::find(m_invalidControls.begin(), m_invalidControls.end(), &control) ==
+        m_invalidControls.end())
+        m_invalidControls.push_back(&control);
+}
+
+LRESULT CDialog::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+    CMessage m{.message = message};
+    if (message == WM_COMMAND)
+        m.commandId = static_cast<std::uint16_t>(wParam);
+    return Dispatch(m);
+}
+
+bool CDialog::OnWndMsg(const CMessage&, LRESULT&) {
+    return false;
+}
+
+LRESULT CDialog::Dispatch(const CMessage& message) {
+    const CMessage* outer = std::exchange(m_current, &message);
+    const bool mouseMove = message.message == WM_MOUSEMOVE;
+    if (mouseMove)
+        m_cursorSet = false;
+    LRESULT result = 0;
+    if (!OnWndMsg(message, result))
+        DefaultHandling(message);
+    // The standard arrow unless the handler chose a cursor for this move.
+    if (mouseMove && !m_cursorSet)
+        AfxGetApp()->ShowCursor(SystemCursorHandle(SystemCursor::Arrow));
+    m_current = outer;
+    return result;
+}
+
+void CDialog::DefaultHandling(const CMessage& message) {
+    switch (message.message) {
+        case WM_INITDIALOG:
+            OnInitDialog();
+            break;
+        case WM_COMMAND:
+            if (message.commandId == IDOK)
+                OnOK();
+            else if (message.commandId == IDCANCEL)
+                OnCancel();
+            else
+                AfxGetApp()->OnCmdMsg(message.commandId);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
+    command = {.message = WM_COMMAND};
+    if (key.key == VK_RETURN && !(key.keyFlags & KEY_ALT)) {
+        command.commandId = IDOK;
+        return true;
+    }
+    if (key.key == VK_ESCAPE && !(key.keyFlags & KEY_ALT)) {
+        command.commandId = IDCANCEL;
+        return true;
+    }
+    if (key.key == VK_F1) {
+        command.commandId = ID_HELP;
+        return true;
+    }
+    if (key.keyFlags & KEY_ALT) {
+        for (const auto& c : m_controls) {
+            if (c->Kind() == ControlKind::PushButton && c->Mnemonic() != 0 &&
+                static_cast<std::uint32_t>(c->Mnemonic()) == key.key) {
+                command.commandId = static_cast<std::uint16_t>(c->GetDlgCtrlID());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CDialog::UpdateWindow() {
+    if (!m_created)
+        return;
+    if (!m_invalid.IsRectEmpty()) {
+        m_paintRect = std::exchange(m_invalid, CRect{});
+        if (std::exchange(m_eraseInvalid, false)) {
+            CDC eraser(*m_canvas, m_paintRect);
+            eraser.FillSolidRect(m_paintRect, AfxGetApp()->DialogBkColour());
+        }
+        const CRect painting = m_paintRect;
+        Dispatch({.message = WM_PAINT});
+        m_paintRect = {};
+        // Controls lie on top of the dialog: those in the painted area paint over it.
+        for (auto& c : m_controls) {
+            if (c->WindowRect().Intersect(painting).IsRectEmpty())
+                continue;
+            CDC dc(*m_canvas, painting.Intersect(c->WindowRect()));
+            c->Paint(dc);
+        }
+    }
+    for (CControl* c : std::exchange(m_invalidControls, {})) {
+        CDC dc(*m_canvas, c->WindowRect());
+        c->Paint(dc);
+    }
+    const CRect changed = m_canvas->TakeChanged();
+    if (!changed.IsRectEmpty())
+        AfxGetApp()->Backend().Present(m_canvas->Surface(), changed);
+}
+
+// ---- device contexts of a window
+
+CPaintDC::CPaintDC(CWnd* window)
+    : CDC(*window->Dialog()->Canvas(), window->Dialog()->PaintRect()) {}
+
+CClientDC::CClientDC(CWnd* window)
+    : CDC(*window->Dialog()->Canvas(), window->Dialog()->Canvas()->Surface().Bounds()) {}
+
+// ---- CWinApp
+
+CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : "quorvel") {
+    g_app = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CWinApp::OnCmdMsg(std::uint16_t id) {
+    if (id != ID_HELP)
+        return false;
+    OnHelp();
+    return true;
+}
+
+void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
+    m_dialogBk = background;
+    m_dialogText = text;
+}
+
+const CSurface* CWinApp::LoadIcon(std::uint16_t id) {
+    return m_resources->LoadIcon(id);
+}
+
+void CWinApp::Attach(CBackend& backend, CResourceModule& resources) {
+    m_backend = &backend;
+    m_resources = &resources;
+    m_commandLine = backend.CommandLine();
+}
+
+HCURSOR CWinApp::ShowCursor(HCURSOR cursor) {
+    m_backend->SetCursor(cursor);
+    return std::exchange(m_cursor, cursor);
+}
+
+CWinApp* AfxGetApp() {
+    return g_app;
+}
+HINSTANCE AfxGetInstanceHandle() {
+    return &g_app->Resources();
+}
+
+const char* GetCommandLineA() {
+    return g_app->CommandLine().c_str();
+}
+
+HBITMAP LoadBitmap(HINSTANCE instance, std::uint16_t id) {
+    return instance ? instance->LoadBitmap(id) : nullptr;
+}
+
+HCURSOR LoadCursor(HINSTANCE instance, std::uint16_t id) {
+    if (instance)
+        return instance->LoadCursor(id);
+    if (id == IDC_SIZEWE)
+        return SystemCursorHandle(SystemCursor::SizeWE);
+    if (id == IDC_ARROW)
+        return SystemCursorHandle(SystemCursor::Arrow);
+    return nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    if (CWnd* main = g_app->m_pMainWnd)
+        main->Dialog()->NoteCursorSet();
+    return g_app->ShowCursor(cursor);
+}
+
+int AfxWinMain(CBackend& backend, CResourceModule& resources) {
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    app->Attach(backend, resources);
+    app->InitInstance();
+    return 0;
+}
