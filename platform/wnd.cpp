@@ -256,7 +256,12 @@ void CDialog::InvalidateControl(CControl& control) {
         m_invalidControls.push_back(&control);
 }
 
-LRESULT CDialog::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+LRESULT CDialog::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == WM_SETICON) {
+        AfxGetApp()->Backend().SetIcon(reinterpret_cast<const CSurface*>(lParam),
+                                       wParam == ICON_BIG);
+        return 0;
+    }
     CMessage m{.message = message};
     if (message == WM_COMMAND)
         m.commandId = static_cast<std::uint16_t>(wParam);
@@ -430,6 +435,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
     if (CWnd* main = g_app->m_pMainWnd)
         main->Dialog()->NoteCursorSet();
     return g_app->ShowCursor(cursor);
+}
+
+bool DirectSoundCreate(CSoundDevice** device) {
+    *device = g_app->Backend().SoundDevice();
+    return *device != nullptr;
 }
 
 int AfxWinMain(CBackend& backend, CResourceModule& resources) {

@@ -247,5 +247,8 @@ HCURSOR LoadCursor(HINSTANCE instance, std::uint16_t id);
 // Returns the cursor shown before.
 HCURSOR SetCursor(HCURSOR cursor);
 
+// The default sound device, which lives as long as the program; false when there is none.
+bool DirectSoundCreate(CSoundDevice** device);
+
 // Runs the application object on a backend: what the entry point of the program calls.
 int AfxWinMain(CBackend& backend, CResourceModule& resources);

@@ -1,0 +1,17 @@
+// The application object: sets the dialog colours and runs the main dialog modally.
+#pragma once
+
+#include "platform/wnd.h"
+
+class CScoreApp : public CWinApp {
+public:
+    CScoreApp();
+    ~CScoreApp() override;
+    BOOL InitInstance() override;
+    bool OnCmdMsg(std::uint16_t id) override;
+
+    // The program's resources: the embedded files through the resource script.
+    CResourceModule m_programResources;
+};
+
+extern CScoreApp theApp;

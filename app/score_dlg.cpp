@@ -1,0 +1,85 @@
+// The main dialog's construction, message map and initialisation.
+#include "app/score_dlg.h"
+
+#include "audio/wave_clip.h"
+
+const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
+    {WM_PAINT, 0, &CScoreDlg::OnPaint},
+    {WM_QUERYDRAGICON, 0, &CScoreDlg::OnQueryDragIcon},
+    {WM_RBUTTONUP, 0, &CScoreDlg::OnRButtonUp},
+    {WM_MOUSEMOVE, 0, &CScoreDlg::OnMouseMove},
+    {WM_LBUTTONUP, 0, &CScoreDlg::OnLButtonUp},
+    {WM_COMMAND, IDC_EXIT, &CScoreDlg::OnExit},
+    {WM_LBUTTONDOWN, 0, &CScoreDlg::OnLButtonDown},
+    {WM_LBUTTONDBLCLK, 0, &CScoreDlg::OnLButtonDblClk},
+    {WM_COMMAND, IDC_LISTEN, &CScoreDlg::PlayScore},
+    {WM_COMMAND, IDC_STOP, &CScoreDlg::StopScore},
+    {WM_COMMAND, IDC_RECORD, &CScoreDlg::RecordScore},
+};
+
+CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {
+    m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
+}
+
+CScoreDlg::~CScoreDlg() = default;
+
+bool CScoreDlg::OnWndMsg(const CMessage& message, LRESULT& result) {
+    return DispatchMessageMap<CScoreDlg>(*this, messageMap, message, result);
+}
+
+void CScoreDlg::DoDataExchange(CDataExchange*) {}  // no control is bound to a member
+
+HCURSOR CScoreDlg::OnQueryDragIcon() {
+    return reinterpret_cast<HCURSOR>(m_hIcon);
+}
+
+BOOL CScoreDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<std::intptr_t>(m_hIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<std::intptr_t>(m_hIcon));
+
+    m_nScene = SceneFromCommandLine(GetCommandLineA());
+
+    m_nDragMode = DRAG_NONE;
+    m_nDragRegion = 0;
+    m_pScoreArea = &ScoreArea;
+    m_dwPreviewBytes = PREVIEW_BUFFER_BYTES;
+    m_hInstance = AfxGetInstanceHandle();
+
+    ResetScore();
+
+    for (std::int32_t r = 0; r < REGION_COUNT; ++r)
+        m_pRegions[r] = &RegionTable[r];
+    for (std::int32_t i = 0; i < EFFECT_COUNT; ++i) {
+        m_apszEffectNames[i] = EffectTable::displayNames[i];
+        m_apszEffectFiles[i] = EffectTable::fileNames[i];
+    }
+    for (std::int32_t j = 0; j < SCENE_COUNT; ++j) {
+        m_apszSceneFiles[j] = SceneTable::fileNames[j];
+        m_awScenePictures[j] = SceneTable::pictures[j];
+        m_awSceneLabels[j] = SceneTable::labels[j];
+    }
+
+    SetStaticBitmap(IDC_SCENE_PICTURE, m_awScenePictures[m_nScene]);
+    SetStaticBitmap(IDC_SCENE_LABEL, m_awSceneLabels[m_nScene]);
+
+    m_bPlaying = 0;
+    m_nSampleRate = SAMPLE_RATE;
+    m_wFileCounter = 0;
+
+    m_hPointCursor = LoadCursor(m_hInstance, IDC_HAND_POINT);
+    m_hSizeCursor = LoadCursor(nullptr, IDC_SIZEWE);
+    m_hGrabCursor = LoadCursor(m_hInstance, IDC_HAND_GRAB);
+
+    StartSound();  // the dialog runs with or without sound
+    return TRUE;
+}
+
+LRESULT CScoreDlg::SetStaticBitmap(std::uint16_t controlId, std::uint16_t bitmapId) {
+    CWnd* control = GetDlgItem(controlId);
+    if (!control)
+        return 0;
+    const HBITMAP bitmap = LoadBitmap(m_hInstance, bitmapId);
+    return control->SendMessage(STM_SETIMAGE, IMAGE_BITMAP,
+                                reinterpret_cast<std::intptr_t>(bitmap));
+}

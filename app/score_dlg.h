@@ -1,0 +1,167 @@
+// The main dialog: it owns all of the program's state for the whole run, and its operations
+// are defined in the files of the subsystems that own them (catalogue, score, audio, editor).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "audio/wav_format.h"
+#include "catalogue/catalogue.h"
+#include "platform/sound_device.h"
+#include "platform/wnd.h"
+#include "score/score_model.h"
+
+class CWaveClip;
+
+// Dialog template and controls.
+constexpr std::uint16_t IDD_SCORE = 102;
+constexpr std::uint16_t IDR_MAINFRAME = 129;
+constexpr std::uint16_t IDB_BANNER = 129;
+constexpr std::uint16_t IDB_QUOTE_CLOSE = 131;
+constexpr std::uint16_t IDB_QUOTE_OPEN = 132;
+constexpr std::uint16_t IDC_HAND_POINT = 139;
+constexpr std::uint16_t IDB_PALETTE = 143;
+constexpr std::uint16_t IDC_HAND_GRAB = 147;
+constexpr std::uint16_t IDC_HINT_TEXT = 1000;
+constexpr std::uint16_t IDC_SCENE_PICTURE = 1001;
+constexpr std::uint16_t IDC_BANNER = 1002;
+constexpr std::uint16_t IDC_PALETTE = 1003;
+constexpr std::uint16_t IDC_QUOTE_OPEN = 1004;
+constexpr std::uint16_t IDC_QUOTE_CLOSE = 1005;
+constexpr std::uint16_t IDC_EFFECT_NAME = 1006;
+constexpr std::uint16_t IDC_EXIT = 1007;
+constexpr std::uint16_t IDC_LISTEN = 1008;
+constexpr std::uint16_t IDC_STOP = 1009;
+constexpr std::uint16_t IDC_RECORD = 1012;
+constexpr std::uint16_t IDC_SCENE_LABEL = 1014;
+
+constexpr COLORREF DIALOG_BK_COLOUR = RGB(255, 255, 255);
+constexpr COLORREF DIALOG_TEXT_COLOUR = RGB(132, 126, 172);
+
+// Sound.
+constexpr std::int32_t SAMPLE_RATE = 11025;
+constexpr std::uint32_t PREVIEW_BUFFER_BYTES = 65798;
+constexpr std::uint32_t RENDER_SLACK_BYTES = 20;
+// The largest sample block the program allocates (about 25 minutes); a header that declares
+// more is damaged and must not exhaust memory.
+constexpr std::uint32_t MAX_SOUND_BYTES = 16u * 1024 * 1024;
+constexpr std::uint16_t BUF_PREVIEW = 0;
+constexpr std::uint16_t BUF_TRACK0 = 1;
+constexpr std::uint16_t BUF_TRACK1 = 2;
+constexpr std::uint16_t BUF_TRACK2 = 3;
+constexpr std::uint16_t BUF_TRACK3 = 4;
+constexpr std::uint16_t BUF_BACKGROUND = 5;
+constexpr std::size_t BUFFER_COUNT = 6;
+
+// Painting and editing.
+constexpr COLORREF SLOT_FILL_COLOUR = RGB(153, 204, 204);
+constexpr COLORREF BODY_COLOUR_MIN = 0x0099CCCC;
+constexpr std::int32_t PALETTE_CELL = 33;
+// The narrowest a drag may leave a slot: two outlines and a body between them.
+constexpr std::int32_t MIN_SLOT_WIDTH = 3;
+
+enum DragMode : std::int32_t {
+    DRAG_NONE = 0,
+    DRAG_MOVE = 1,
+    DRAG_LEFT_EDGE = 2,
+    DRAG_RIGHT_EDGE = 3
+};
+
+class CScoreDlg : public CDialog {
+public:
+    explicit CScoreDlg(CWnd* parent = nullptr);
+    ~CScoreDlg() override;
+
+    // ---- start-up and end
+    BOOL OnInitDialog() override;
+    void DoDataExchange(CDataExchange* exchange) override;
+    HCURSOR OnQueryDragIcon();
+    LRESULT SetStaticBitmap(std::uint16_t controlId, std::uint16_t bitmapId);
+
+    // ---- score
+    void ResetScore();
+    void CommitSlotGeometry(std::int32_t s);
+    void AssignSlot(std::int32_t s);
+    void ClearSlot(std::int32_t s);
+
+    // ---- clips and sound
+    std::int32_t LoadClip(const char* fileName);
+    void StartSound();
+    std::int32_t InitSound();
+    void CreateBuffers(std::uint16_t first, std::uint16_t last, std::uint32_t size);
+    void StartBackground();
+    std::int32_t LoadPreview(std::int32_t effect, std::uint16_t buffer);
+    void PlayPreview(std::uint16_t buffer);
+    void ShutdownAudio();
+    void PlayScore();
+    void StopScore();
+    std::int32_t RenderTrack(std::int32_t track);
+    void RecordScore();
+    static std::uint8_t MixSample(std::uint8_t a, std::uint8_t b, std::int32_t shift);
+    static void BuildWavHeader(std::uint32_t dataLength, std::uint32_t sampleRate,
+                               std::span<std::uint8_t, WAV_HEADER_BYTES> header);
+    std::int32_t WriteWavFile(std::span<const std::uint8_t, WAV_HEADER_BYTES> header,
+                              std::span<const std::uint8_t> data);
+
+    // ---- editor
+    void OnPaint();
+    void DrawSeparator(CDC& dc);
+    std::int32_t FindRegion(std::int32_t first, std::int32_t last, CPoint point) const;
+    void OnLButtonDown(std::uint32_t flags, CPoint point);
+    void OnLButtonUp(std::uint32_t flags, CPoint point);
+    void OnLButtonDblClk(std::uint32_t flags, CPoint point);
+    void OnRButtonUp(std::uint32_t flags, CPoint point);
+    void OnMouseMove(std::uint32_t flags, CPoint point);
+    void OnExit();
+
+    // ---- state, in this order; read by the tests
+    std::int32_t m_nScene = 0;
+    std::int32_t m_nSelectedEffect = -1;
+    std::int32_t m_bPlaying = 0;
+    std::int32_t m_nSampleRate = 0;
+    std::uint32_t m_dwBackgroundBytes = 0;
+    std::uint32_t m_dwPreviewBytes = 0;
+    std::int32_t m_nDragMode = DRAG_NONE;
+    std::int32_t m_nDragRegion = 0;
+    std::int32_t m_nGrabDistance = 0;
+    std::int32_t m_nWidthAtPress = 0;
+    const CRect* m_pScoreArea = nullptr;
+    std::array<std::uint16_t, SCENE_COUNT> m_awScenePictures{};
+    std::array<std::uint16_t, SCENE_COUNT> m_awSceneLabels{};
+    std::array<ScoreSlot, SLOT_COUNT> m_slots{};
+    HINSTANCE m_hInstance = nullptr;
+    std::array<CSoundBuffer*, BUFFER_COUNT> m_pSoundBuffers{};  // owned by the device
+    CSoundDevice* m_pDirectSound = nullptr;                     // lives as long as the program
+    HICON m_hIcon = nullptr;
+    HCURSOR m_hPointCursor = nullptr;
+    HCURSOR m_hSizeCursor = nullptr;
+    HCURSOR m_hGrabCursor = nullptr;
+    std::uint32_t m_dwPreviewFillBytes = 0;
+    std::int32_t m_bPreviewReady = 0;
+    std::unique_ptr<CWaveClip> m_pCurrentClip;
+    std::uint16_t m_wFileCounter = 0;
+    std::array<const char*, EFFECT_COUNT> m_apszEffectNames{};
+    std::array<const char*, EFFECT_COUNT> m_apszEffectFiles{};
+    std::array<const char*, SCENE_COUNT> m_apszSceneFiles{};
+    std::array<CRect*, REGION_COUNT> m_pRegions{};
+
+protected:
+    bool OnWndMsg(const CMessage& message, LRESULT& result) override;
+
+private:
+    void InvalidateScore();
+    // Slot editing's share of the shared mouse handlers.
+    void EndDrag();
+    void DragTo(CPoint point);
+    void ShowSlotCursor(CPoint point);
+    void SelectPaletteEffect(CPoint point);
+    void RunTransportCommand(std::int32_t x);
+    // Copies a slot's clip, repeated to fill its length, into a block: stores for a track,
+    // half-amplitude mixes for a recording.
+    void LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundBytes,
+                      std::span<std::uint8_t> block, bool mix);
+
+    static const MessageMapEntry<CScoreDlg> messageMap[];
+};

@@ -1,0 +1,79 @@
+// Record: all eight slots mixed at half amplitude over silence and written, after a WAV
+// header, to the next free numbered file. A recording never replaces a file, and a failed one
+// leaves nothing behind.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/score_dlg.h"
+#include "audio/sample_block.h"
+
+namespace {
+
+// Writes all of the bytes, in as many pieces as the file takes them.
+bool WriteAll(CWriteFile& file, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const std::int64_t n = file.Write(bytes);
+        if (n <= 0)
+            return false;  // an error, or a disk that takes nothing more
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::uint8_t CScoreDlg::MixSample(std::uint8_t a, std::uint8_t b, std::int32_t shift) {
+    const std::int32_t d = (static_cast<std::int32_t>(b) - 128) >> shift;  // toward minus infinity
+    const std::int32_t v = static_cast<std::int32_t>(a) + d;
+    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+void CScoreDlg::BuildWavHeader(std::uint32_t dataLength, std::uint32_t sampleRate,
+                               std::span<std::uint8_t, WAV_HEADER_BYTES> header) {
+    ::BuildWavHeader(dataLength, sampleRate, header);
+}
+
+std::int32_t CScoreDlg::WriteWavFile(std::span<const std::uint8_t, WAV_HEADER_BYTES> header,
+                                     std::span<const std::uint8_t> data) {
+    CFileSystem& files = AfxGetApp()->Backend().Files();
+    std::unique_ptr<CWriteFile> file;
+    char name[24];
+    // Every number tried is used up; an existing file moves on to the next number.
+    for (std::uint32_t tries = 0; !file; ++tries) {
+        if (tries == 65536)
+            return 0;  // every number is taken
+        const std::uint16_t n = m_wFileCounter++;
+        std::snprintf(name, sizeof name, "QUORVEL%u.WAV", static_cast<unsigned>(n));
+        const CreateResult created = files.CreateNew(name, file);
+        if (created == CreateResult::Failed)
+            return 0;
+    }
+    const bool written = WriteAll(*file, header) && WriteAll(*file, data);
+    if (file->Close() && written)
+        return 1;
+    file.reset();
+    files.Remove(name);  // a recording is whole or not there
+    return 0;
+}
+
+void CScoreDlg::RecordScore() {
+    const std::uint32_t length = m_dwBackgroundBytes;
+    const std::uint64_t mixBytes = std::uint64_t{length} + RENDER_SLACK_BYTES;
+    WavHeader header{};
+    BuildWavHeader(static_cast<std::uint32_t>(mixBytes), static_cast<std::uint32_t>(m_nSampleRate),
+                   header);
+    SampleBlock mix = AllocateSampleBlock(mixBytes, MAX_SOUND_BYTES + RENDER_SLACK_BYTES);
+    if (!mix)
+        return;
+    std::fill_n(mix.get(), mixBytes, std::uint8_t{128});
+    const std::span<std::uint8_t> block(mix.get(), mixBytes);
+    bool anyEffect = false;
+    for (const ScoreSlot& slot : m_slots) {
+        if (slot.nEffect < 0)
+            continue;
+        LoadSlotInto(slot, length, block, true);
+        anyEffect = true;
+    }
+    if (anyEffect && WriteWavFile(header, block) == 0)
+        MessageBox("Errore di scrittura sul file", "Errore", MB_OK);
+}

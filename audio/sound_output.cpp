@@ -1,0 +1,131 @@
+// The dialog's sound side: the device, the six buffers, the ambience that loops for the whole
+// run and the preview of the effect last clicked.
+#include <algorithm>
+#include <cstdio>
+
+#include "app/score_dlg.h"
+#include "audio/wave_clip.h"
+
+namespace {
+
+// The effect's or scene's file: its base name and ".WAV", in the current directory.
+struct ClipName {
+    explicit ClipName(const char* baseName) {
+        std::snprintf(text, sizeof text, "%s.WAV", baseName);
+    }
+    char text[16];
+};
+
+}  // namespace
+
+void CScoreDlg::StartSound() {
+    for (CSoundBuffer*& buffer : m_pSoundBuffers)
+        buffer = nullptr;
+    m_pCurrentClip.reset();
+    m_bPreviewReady = 0;
+    m_dwPreviewFillBytes = m_dwPreviewBytes;
+    m_pDirectSound = nullptr;
+    m_dwBackgroundBytes = 0;
+    if (InitSound() == 1) {
+        CreateBuffers(BUF_PREVIEW, BUF_PREVIEW + 1, m_dwPreviewBytes);
+        StartBackground();
+    }
+}
+
+std::int32_t CScoreDlg::InitSound() {
+    if (!DirectSoundCreate(&m_pDirectSound))
+        return 0;
+    return m_pDirectSound->SetCooperativeLevel(this, DSSCL_NORMAL) ? 1 : 0;
+}
+
+void CScoreDlg::CreateBuffers(std::uint16_t first, std::uint16_t last, std::uint32_t size) {
+    if (!m_pDirectSound || size == 0)
+        return;
+    WAVEFORMATEX format;
+    format.wFormatTag = WAVE_FORMAT_PCM;
+    format.nChannels = 1;
+    format.nSamplesPerSec = static_cast<std::uint32_t>(m_nSampleRate);
+    format.nAvgBytesPerSec = static_cast<std::uint32_t>(m_nSampleRate);
+    format.nBlockAlign = 1;
+    format.wBitsPerSample = 8;
+    format.cbSize = 0;
+    DSBUFFERDESC desc;
+    desc.dwSize = 20;
+    desc.dwFlags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
+    desc.dwBufferBytes = size;
+    desc.dwReserved = 0;
+    desc.lpwfxFormat = &format;
+    for (std::uint16_t i = first; i < last; ++i) {
+        if (!m_pDirectSound->CreateSoundBuffer(desc, &m_pSoundBuffers[i]))
+            m_pSoundBuffers[i] = nullptr;
+    }
+}
+
+void CScoreDlg::StartBackground() {
+    const ClipName name(m_apszSceneFiles[m_nScene]);
+    LoadClip(name.text);
+    m_dwBackgroundBytes = m_pCurrentClip ? m_pCurrentClip->GetLength() : 0;
+    CreateBuffers(BUF_BACKGROUND, BUF_BACKGROUND + 1, m_dwBackgroundBytes);
+    CSoundBuffer* background = m_pSoundBuffers[BUF_BACKGROUND];
+    std::uint8_t *region1 = nullptr, *region2 = nullptr;
+    std::uint32_t size1 = 0, size2 = 0;
+    if (!background ||
+        !background->Lock(0, m_dwBackgroundBytes, &region1, &size1, &region2, &size2, 0)) {
+        m_pCurrentClip.reset();
+        return;
+    }
+    std::copy_n(m_pCurrentClip->GetData(), m_dwBackgroundBytes, region1);
+    background->Unlock(region1, size1, region2, size2);
+    m_pCurrentClip.reset();
+    background->SetCurrentPosition(0);
+    background->Play(0, 0, DSBPLAY_LOOPING);
+}
+
+std::int32_t CScoreDlg::LoadPreview(std::int32_t effect, std::uint16_t buffer) {
+    CSoundBuffer* preview = m_pSoundBuffers[buffer];
+    std::int32_t result = 0;
+    if (preview) {
+        const ClipName name(m_apszEffectFiles[effect]);
+        LoadClip(name.text);
+        std::uint8_t *region1 = nullptr, *region2 = nullptr;
+        std::uint32_t size1 = 0, size2 = 0;
+        if (preview->Lock(0, m_dwPreviewFillBytes, &region1, &size1, &region2, &size2, 0)) {
+            std::fill_n(region1, m_dwPreviewFillBytes, std::uint8_t{128});
+            // A clip longer than the buffer is cut to it.
+            const std::uint32_t length =
+                m_pCurrentClip ? std::min(m_pCurrentClip->GetLength(), m_dwPreviewFillBytes) : 0;
+            if (length > 0)
+                std::copy_n(m_pCurrentClip->GetData(), length, region1);
+            preview->Unlock(region1, size1, region2, size2);
+            result = 1;
+        }
+        m_pCurrentClip.reset();
+    }
+    m_bPreviewReady = result;
+    return result;
+}
+
+void CScoreDlg::PlayPreview(std::uint16_t buffer) {
+    CSoundBuffer* preview = m_pSoundBuffers[buffer];
+    if (!preview)
+        return;
+    preview->SetCurrentPosition(0);
+    preview->Play(0, 0, 0);
+}
+
+void CScoreDlg::ShutdownAudio() {
+    auto stop = [this](std::uint16_t i) {
+        if (m_pSoundBuffers[i])
+            m_pSoundBuffers[i]->Stop();
+    };
+    auto release = [this](std::uint16_t i) {
+        if (m_pSoundBuffers[i])
+            m_pSoundBuffers[i]->Release();
+        m_pSoundBuffers[i] = nullptr;
+    };
+    stop(BUF_BACKGROUND);
+    stop(BUF_PREVIEW);
+    release(BUF_PREVIEW);
+    release(BUF_BACKGROUND);
+    StopScore();
+}

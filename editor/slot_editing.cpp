@@ -1,0 +1,100 @@
+// Editing slots with the mouse: a press on a slot's body starts a move and one on its left or
+// right outline a stretch, told apart by the colour on the screen under the pointer; a double
+// click assigns the selected effect, a right click clears the slot.
+#include <cstdio>
+
+#include "app/score_dlg.h"
+
+void CScoreDlg::OnLButtonDown(std::uint32_t, CPoint point) {
+    const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
+    if (r < REGION_COUNT) {
+        CClientDC dc(this);
+        const COLORREF colour = dc.GetPixel(point);
+        const CRect& rect = *m_pRegions[r];
+        std::int32_t mode = DRAG_NONE;
+        if (colour >= BODY_COLOUR_MIN)
+            mode = DRAG_MOVE;
+        else if (point.x == rect.left)
+            mode = DRAG_LEFT_EDGE;
+        else if (point.x == rect.right - 1)
+            mode = DRAG_RIGHT_EDGE;
+        // The top and bottom outlines start nothing.
+        if (mode != DRAG_NONE) {
+            m_nDragMode = mode;
+            m_nDragRegion = r;
+            dc.DrawFocusRect(rect);
+            m_nGrabDistance = point.x - rect.left;
+            m_nWidthAtPress = rect.right - rect.left;
+        }
+    }
+    Default();
+}
+
+void CScoreDlg::DragTo(CPoint point) {
+    CClientDC dc(this);
+    dc.SetROP2(R2_NOTXORPEN);
+    CRect& rect = *m_pRegions[m_nDragRegion];
+    dc.DrawFocusRect(rect);  // takes away the outline drawn last
+    const CRect& area = *m_pScoreArea;
+    const std::int32_t newLeft = point.x - m_nGrabDistance;
+    // A place that breaks a limit is refused whole: the slot stays where it was accepted last.
+    switch (m_nDragMode) {
+        case DRAG_MOVE: {
+            const std::int32_t newRight = newLeft + (rect.right - rect.left);
+            if (area.left < newLeft && newRight < area.right) {
+                rect.left = newLeft;
+                rect.right = newRight;
+            }
+            break;
+        }
+        case DRAG_LEFT_EDGE:
+            if (area.left < newLeft && rect.right - newLeft >= MIN_SLOT_WIDTH)
+                rect.left = newLeft;
+            break;
+        case DRAG_RIGHT_EDGE: {
+            const std::int32_t newRight = newLeft + m_nWidthAtPress;
+            if (newRight < area.right && newRight - rect.left >= MIN_SLOT_WIDTH)
+                rect.right = newRight;
+            break;
+        }
+        default:
+            break;
+    }
+    dc.DrawFocusRect(rect);
+}
+
+void CScoreDlg::EndDrag() {
+    // The repaint the commit asks for wipes the outline.
+    CommitSlotGeometry(m_nDragRegion - REGION_SLOT_FIRST);
+    m_nDragMode = DRAG_NONE;
+}
+
+void CScoreDlg::ShowSlotCursor(CPoint point) {
+    for (std::int32_t r = REGION_SLOT_FIRST; r < REGION_COUNT; ++r) {
+        if (!m_pRegions[r]->PtInRect(point))
+            continue;
+        CClientDC dc(this);
+        SetCursor(dc.GetPixel(point) >= BODY_COLOUR_MIN ? m_hGrabCursor : m_hSizeCursor);
+    }
+}
+
+void CScoreDlg::OnLButtonDblClk(std::uint32_t, CPoint point) {
+    const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
+    if (r < REGION_COUNT)
+        AssignSlot(r - REGION_SLOT_FIRST);
+    Default();
+}
+
+void CScoreDlg::OnRButtonUp(std::uint32_t flags, CPoint point) {
+    if (flags == MK_CONTROL) {
+        // A measuring aid: the client coordinates of the click.
+        char text[32];
+        std::snprintf(text, sizeof text, "%d, %d", point.x, point.y);
+        MessageBox(text, "Coordinate click", MB_OK);
+    } else {
+        const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
+        if (r < REGION_COUNT)
+            ClearSlot(r - REGION_SLOT_FIRST);
+    }
+    Default();
+}

@@ -1,0 +1,64 @@
+// The region table, the score rectangle and the fraction rule; the score operations of the
+// dialog.
+#include "score/score_model.h"
+
+#include "app/score_dlg.h"
+
+namespace {
+
+constexpr std::array<CRect, REGION_COUNT> INITIAL_REGIONS = {{
+    {62, 146, 227, 310},   // palette
+    {1, 24, 212, 45},      // transport strip
+    {345, 126, 454, 152},  // slot 0: track 0, column 0
+    {563, 126, 672, 152},  // slot 1: track 0, column 1
+    {345, 153, 454, 179},  // slot 2
+    {563, 153, 672, 179},  // slot 3
+    {345, 180, 454, 206},  // slot 4
+    {563, 180, 672, 206},  // slot 5
+    {345, 207, 454, 234},  // slot 6: track 3 is one pixel taller
+    {563, 207, 672, 234},  // slot 7
+}};
+
+}  // namespace
+
+std::array<CRect, REGION_COUNT> RegionTable = INITIAL_REGIONS;
+const CRect ScoreArea{344, 125, 780, 235};
+
+const std::array<CRect, REGION_COUNT>& InitialRegions() {
+    return INITIAL_REGIONS;
+}
+
+void ComputeSlotGeometry(ScoreSlot& slot, const CRect& rect, const CRect& scoreArea) {
+    const double scoreWidth = static_cast<double>(scoreArea.right - scoreArea.left);
+    slot.nX = rect.left;
+    slot.nWidth = rect.right - rect.left;
+    slot.dStartFraction = static_cast<double>(rect.left - scoreArea.left) / scoreWidth;
+    slot.dLengthFraction = static_cast<double>(slot.nWidth) / scoreWidth;
+}
+
+void CScoreDlg::ResetScore() {
+    m_nSelectedEffect = -1;
+    for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
+        m_slots[s].nEffect = -1;
+        ComputeSlotGeometry(m_slots[s], RegionTable[REGION_SLOT_FIRST + s], ScoreArea);
+    }
+}
+
+void CScoreDlg::InvalidateScore() {
+    InvalidateRect(m_pScoreArea, TRUE);
+}
+
+void CScoreDlg::CommitSlotGeometry(std::int32_t s) {
+    ComputeSlotGeometry(m_slots[s], *m_pRegions[REGION_SLOT_FIRST + s], *m_pScoreArea);
+    InvalidateScore();
+}
+
+void CScoreDlg::AssignSlot(std::int32_t s) {
+    m_slots[s].nEffect = m_nSelectedEffect;
+    InvalidateScore();
+}
+
+void CScoreDlg::ClearSlot(std::int32_t s) {
+    m_slots[s].nEffect = -1;
+    InvalidateScore();
+}
