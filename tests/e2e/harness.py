@@ -1,0 +1,183 @@
+"""Driving the real program in a real window: an Xvfb display, the program started in a
+folder of its own with SDL's disk audio driver, xdotool for input, screenshots read back.
+
+Every wait has a deadline; nothing sleeps for a fixed time. A test that cannot run here (no
+program, no Xvfb) exits with SKIP (77)."""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+BIN = os.environ.get("QUORVEL_BIN", "")
+SOUNDS = os.environ.get("QUORVEL_SOUNDS_DIR", "")
+DEADLINE = float(os.environ.get("QUORVEL_E2E_DEADLINE", "30"))
+
+
+def require(*tools):
+    missing = [t for t in tools if not shutil.which(t)]
+    if not BIN or not os.path.exists(BIN):
+        missing.append("the program (QUORVEL_BIN)")
+    if missing:
+        print("skipped: missing " + ", ".join(missing))
+        sys.exit(SKIP)
+
+
+def wait_for(what, check, deadline=DEADLINE, interval=0.05):
+    """Returns check()'s first true value, or fails the test when the deadline passes."""
+    end = time.monotonic() + deadline
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Display:
+    """An Xvfb server on a free display number."""
+
+    def __init__(self, width=1024, height=768):
+        self.proc = None
+        for number in range(90, 200):
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+                continue
+            proc = subprocess.Popen(
+                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.name = f":{number}"
+            try:
+                wait_for("Xvfb", lambda: proc.poll() is not None or self._answers(), deadline=10)
+            except AssertionError:
+                proc.kill()
+                continue
+            if proc.poll() is None:
+                self.proc = proc
+                return
+        raise AssertionError("no free X display")
+
+    def _answers(self):
+        return subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode == 0
+
+    def env(self):
+        e = dict(os.environ)
+        e["DISPLAY"] = self.name
+        e.pop("SDL_VIDEODRIVER", None)
+        return e
+
+    def xdotool(self, *args):
+        out = subprocess.run(["xdotool", *[str(a) for a in args]], env=self.env(),
+                             capture_output=True, text=True)
+        return out.stdout.strip() if out.returncode == 0 else None
+
+    def screenshot(self, path=None):
+        """The whole screen as (width, height, rows of (r, g, b) tuples)."""
+        ppm = subprocess.run(["import", "-display", self.name, "-window", "root", "ppm:-"],
+                             capture_output=True, check=True).stdout
+        if path:
+            subprocess.run(["convert", "ppm:-", path], input=ppm, check=True)
+        return read_ppm(ppm)
+
+    def close(self):
+        if self.proc:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+def read_ppm(data):
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(data[start:at])
+    at += 1
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at:]
+    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+    return width, height, rows
+
+
+class Program:
+    """The program started on a display in a fresh folder holding copies of the 30 WAV files,
+    with its sound written by SDL's disk driver to audio.raw in that folder."""
+
+    def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None):
+        self.display = display
+        self.folder = folder or tempfile.mkdtemp(prefix="quorvel-e2e-")
+        if copy_sounds and SOUNDS and os.path.isdir(SOUNDS):
+            for name in os.listdir(SOUNDS):
+                if name.upper().endswith(".WAV"):
+                    shutil.copy(os.path.join(SOUNDS, name), self.folder)
+        self.audio = os.path.join(self.folder, "audio.raw")
+        env = display.env()
+        env["SDL_AUDIODRIVER"] = "disk"
+        env["SDL_DISKAUDIOFILE"] = self.audio
+        env["SDL_DISKAUDIODELAY"] = env.get("SDL_DISKAUDIODELAY", "0")
+        argv = [BIN] + ([str(scene)] if scene is not None else [])
+        if user:
+            argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + argv
+        self.proc = subprocess.Popen(argv, cwd=self.folder, env=env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        self.window = None
+
+    def wait_window(self):
+        def find():
+            if self.proc.poll() is not None:
+                raise AssertionError("the program ended before showing its window: "
+                                     + self.proc.stderr.read().decode(errors="replace"))
+            ids = self.display.xdotool("search", "--onlyvisible", "--pid", self.proc.pid)
+            return ids.split()[0] if ids else None
+        self.window = wait_for("the program's window", find)
+        return self.window
+
+    def geometry(self):
+        """(x, y, width, height) of the window on the screen."""
+        out = self.display.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in out.splitlines())
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def client_origin(self):
+        x, y, _, _ = self.geometry()
+        return x + 1, y + 1  # inside the 1-pixel border
+
+    def move_to(self, cx, cy):
+        ox, oy = self.client_origin()
+        self.display.xdotool("mousemove", "--sync", ox + cx, oy + cy)
+
+    def click(self, cx, cy, button=1, repeat=1):
+        self.move_to(cx, cy)
+        self.display.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+
+    def key(self, keys):
+        self.display.xdotool("key", "--window", self.window, keys)
+
+    def wait_exit(self, deadline=DEADLINE):
+        try:
+            return self.proc.wait(deadline)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end")
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+
+
+def run(test):
+    """Runs a test function with a display, closing everything at the end."""
+    display = Display()
+    try:
+        test(display)
+    finally:
+        display.close()
+    print("1 passed, 0 failed")
