@@ -1,0 +1,601 @@
+// The real backend on SDL2.
+//
+// Implemented: the borderless 802 x 603 window with its drawn black border, centred in the
+// display's usable area (top-left where it does not fit), with a taskbar entry and the icon;
+// presenting the changed part of the framebuffer through the window surface, and re-presenting
+// on expose without asking the program; an event-driven loop (SDL_WaitEvent, no polling);
+// mouse messages in client coordinates with key-state flags and double clicks (radius 2,
+// 500 ms); the pointer held from press to release, and the release delivered on focus loss;
+// Enter, Esc, F1, Space, letters and digits with Alt; quit and close as IDCANCEL; program and
+// system cursors; the framework's own modal message box; the no-display check.
+// Missing on purpose: key repeat (a held key sends one message), the middle button's own
+// messages (it shows in MK_MBUTTON only), the mouse wheel, text input and IME, resizing,
+// several displays (the window goes on the first), the sound device (wired separately).
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/sdl/sdl_font_engine.h"
+#include "platform/wnd.h"
+
+namespace {
+
+constexpr std::int32_t BORDER = 1;
+constexpr COLORREF BOX_BACKGROUND = RGB(255, 255, 255);
+constexpr COLORREF BOX_TEXT = RGB(0, 0, 0);
+constexpr COLORREF BUTTON_FACE = RGB(232, 232, 232);
+
+// The mouse buttons that become messages: SDL's button, then the press, release and
+// double-click messages.
+struct ButtonMessages {
+    Uint8 button;
+    std::uint32_t down, up, doubleClick;
+};
+constexpr ButtonMessages BUTTONS[] = {
+    {SDL_BUTTON_LEFT, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+    {SDL_BUTTON_RIGHT, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+};
+
+const ButtonMessages* FindButton(Uint8 button) {
+    for (const ButtonMessages& b : BUTTONS)
+        if (b.button == button)
+            return &b;
+    return nullptr;
+}
+
+struct KeyCode {
+    SDL_Keycode sdl;
+    std::uint32_t key;
+};
+constexpr KeyCode KEYS[] = {
+    {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_F1, VK_F1},         {SDLK_SPACE, VK_SPACE},
+};
+
+// The framework's key code for SDL's, or 0 for a key the program has no use for.
+std::uint32_t KeyFor(SDL_Keycode sym) {
+    for (const KeyCode& k : KEYS)
+        if (k.sdl == sym)
+            return k.key;
+    if (sym >= SDLK_a && sym <= SDLK_z)
+        return static_cast<std::uint32_t>('A' + (sym - SDLK_a));
+    if (sym >= SDLK_0 && sym <= SDLK_9)
+        return static_cast<std::uint32_t>('0' + (sym - SDLK_0));
+    return 0;
+}
+
+// The framebuffer's COLORREF 0x00BBGGRR is SDL's XBGR8888.
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+Surface WrapFramebuffer(const CSurface& screen) {
+    // SDL only reads from a blit's source, so the framebuffer is not written through this.
+    void* pixels = const_cast<COLORREF*>(screen.Pixels().data());
+    return Surface(SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels, screen.Width(), screen.Height(), 32, screen.Width() * 4, SDL_PIXELFORMAT_XBGR8888));
+}
+
+// An image with its alpha as an SDL surface (icons and cursors).
+Surface ImageWithAlpha(const CSurface& image) {
+    Surface s(SDL_CreateRGBSurfaceWithFormat(0, image.Width(), image.Height(), 32,
+                                             SDL_PIXELFORMAT_ARGB8888));
+    if (!s)
+        return s;
+    SDL_LockSurface(s.get());
+    for (std::int32_t y = 0; y < image.Height(); ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (std::int32_t x = 0; x < image.Width(); ++x) {
+            const COLORREF c = image.At(x, y);
+            row[x] = (Uint32{image.AlphaAt(x, y)} << 24) | (Uint32{GetRValue(c)} << 16) |
+                     (Uint32{GetGValue(c)} << 8) | GetBValue(c);
+        }
+    }
+    SDL_UnlockSurface(s.get());
+    return s;
+}
+
+// Copies part of a framebuffer onto a window at an offset and shows that part.
+void Blit(SDL_Window* window, const CSurface& screen, const CRect& part, CPoint at) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    Surface source = WrapFramebuffer(screen);
+    if (!target || !source || part.IsRectEmpty())
+        return;
+    SDL_Rect from{part.left, part.top, part.Width(), part.Height()};
+    SDL_Rect to{part.left + at.x, part.top + at.y, part.Width(), part.Height()};
+    SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(source.get(), &from, target, &to);
+    SDL_Rect shown{part.left + at.x, part.top + at.y, part.Width(), part.Height()};
+    SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+}
+
+void DrawBorder(SDL_Window* window) {
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    if (!s)
+        return;
+    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+    const SDL_Rect edges[] = {{0, 0, s->w, BORDER},
+                              {0, s->h - BORDER, s->w, BORDER},
+                              {0, 0, BORDER, s->h},
+                              {s->w - BORDER, 0, BORDER, s->h}};
+    SDL_FillRects(s, edges, 4, black);
+}
+
+// Breaks text into lines no wider than the width, between words and at line feeds; a word
+// wider than the width stands on its own line.
+std::vector<std::string> WrapLines(const CFontFace& face, std::string_view text,
+                                   std::int32_t width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        const std::string_view paragraph = text.substr(start, feed - start);
+        std::string line;
+        std::size_t at = 0;
+        while (at <= paragraph.size()) {
+            const std::size_t blank = std::min(paragraph.find(' ', at), paragraph.size());
+            const std::string word(paragraph.substr(at, blank - at));
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && face.Extent(candidate).cx > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            at = blank + 1;
+        }
+        lines.push_back(line);
+        start = feed + 1;
+    }
+    return lines;
+}
+
+// Layout of a message box, in its own client pixels.
+constexpr std::int32_t BOX_MARGIN = 20;
+constexpr std::int32_t BOX_MIN_WIDTH = 220;
+constexpr std::int32_t BOX_TEXT_WIDTH = 380;  // wrapping width of the text
+constexpr CSize BOX_BUTTON{75, 23};
+
+bool IsBoxKey(SDL_Keycode sym) {
+    return sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_ESCAPE || sym == SDLK_SPACE;
+}
+
+}  // namespace
+
+void CSdlBackend::WindowDeleter::operator()(SDL_Window* window) const {
+    SDL_DestroyWindow(window);
+}
+void CSdlBackend::CursorDeleter::operator()(SDL_Cursor* cursor) const {
+    SDL_FreeCursor(cursor);
+}
+
+CSdlBackend::CVideo::~CVideo() {
+    if (m_state == State::Running)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+}
+
+bool CSdlBackend::CVideo::Start() {
+    if (m_state != State::NotTried)
+        return m_state == State::Running;
+    m_state = State::Failed;
+    // SDL's 32-pixel double-click radius is wider than a track row: a 5 x 5 box, as desktop
+    // dialogs use, and their 500 ms.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
+    // The window surface is a shared-memory image on X11: no GPU context to start.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only the drivers of a real display are tried, unless one is named on purpose: with no
+    // display SDL would fall back to its invisible "offscreen" driver, and its wayland attempt
+    // without a session prints to standard error.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!(chosen && *chosen))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real =
+        driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+    if (!real && !(chosen && *chosen)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    m_state = State::Running;
+    return true;
+}
+
+CSdlBackend::CSdlBackend(int argc, char** argv) : m_fonts(CreateSdlFontEngine()) {
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0)
+            m_commandLine += ' ';
+        m_commandLine += argv[i];
+    }
+}
+
+CSdlBackend::~CSdlBackend() = default;
+
+bool CSdlBackend::HasDisplay() {
+    return m_video.Start();
+}
+
+CFileSystem& CSdlBackend::Files() {
+    return PosixFileSystem();
+}
+
+namespace {
+
+// The sound device comes from its own file; until then the program runs silent.
+std::unique_ptr<CSoundDevice> OpenSoundDevice() {
+    // TODO: return CreateSdlSoundDevice(); (platform/sdl/sdl_sound_device.h)
+    return nullptr;
+}
+
+}  // namespace
+
+CSoundDevice* CSdlBackend::SoundDevice() {
+    if (!std::exchange(m_soundOpened, true))
+        m_sound = OpenSoundDevice();
+    return m_sound.get();
+}
+
+bool CSdlBackend::OpenWindow(CSize client) {
+    if (!m_video.Start())
+        return false;
+    const int width = client.cx + 2 * BORDER, height = client.cy + 2 * BORDER;
+    SDL_Rect area{0, 0, width, height};
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
+        SDL_GetDisplayBounds(0, &area);
+    // Centred, the odd spare pixel to the left or top margin; at the area's corner where the
+    // window is larger (each direction on its own).
+    const int left = width <= area.w ? area.x + (area.w - width + 1) / 2 : area.x;
+    const int top = height <= area.h ? area.y + (area.h - height + 1) / 2 : area.y;
+    CWinApp* app = AfxGetApp();
+    const std::string title = Latin1ToUtf8(app ? app->AppName() : "quorvel");
+    m_window.reset(SDL_CreateWindow(title.c_str(), left, top, width, height,
+                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
+    if (!m_window)
+        return false;
+    m_windowId = SDL_GetWindowID(m_window.get());
+    m_client = client;
+    m_shown = false;
+    m_held = 0;
+    m_pending.clear();
+    if (SDL_Surface* s = SDL_GetWindowSurface(m_window.get()))
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    ApplyIcon();
+    return true;
+}
+
+void CSdlBackend::CloseWindow() {
+    if (m_held != 0)
+        SDL_CaptureMouse(SDL_FALSE);
+    m_held = 0;
+    m_pending.clear();
+    m_screen = nullptr;
+    m_window.reset();
+    m_windowId = 0;
+}
+
+void CSdlBackend::SetIcon(const CSurface* icon, bool big) {
+    // X11 shows one icon: the big one when there is one.
+    if (big || !m_bigIcon) {
+        m_icon = icon;
+        m_bigIcon = m_bigIcon || big;
+    }
+    ApplyIcon();
+}
+
+void CSdlBackend::ApplyIcon() {
+    if (!m_window || !m_icon)
+        return;
+    if (Surface s = ImageWithAlpha(*m_icon))
+        SDL_SetWindowIcon(m_window.get(), s.get());
+}
+
+bool CSdlBackend::IsIconic() const {
+    return m_window && (SDL_GetWindowFlags(m_window.get()) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void CSdlBackend::Present(const CSurface& screen, const CRect& changed) {
+    if (!m_window)
+        return;
+    m_screen = &screen;
+    Blit(m_window.get(), screen, changed.Intersect(screen.Bounds()), {BORDER, BORDER});
+    // The first picture is ready: the window appears with it rather than empty.
+    if (!std::exchange(m_shown, true))
+        SDL_ShowWindow(m_window.get());
+}
+
+void CSdlBackend::Redraw() {
+    if (!m_window)
+        return;
+    DrawBorder(m_window.get());
+    if (m_screen)
+        Blit(m_window.get(), *m_screen, m_screen->Bounds(), {BORDER, BORDER});
+    SDL_UpdateWindowSurface(m_window.get());
+}
+
+bool CSdlBackend::NextMessage(CMessage& message, bool wait) {
+    if (m_window && !std::exchange(m_shown, true))
+        SDL_ShowWindow(m_window.get());
+    while (m_pending.empty()) {
+        SDL_Event event;
+        if ((wait ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)) == 0)
+            return false;
+        Translate(event);
+    }
+    message = m_pending.front();
+    m_pending.pop_front();
+    return true;
+}
+
+std::uint32_t CSdlBackend::KeyStateFlags(std::uint32_t buttons) const {
+    std::uint32_t flags = 0;
+    if (buttons & SDL_BUTTON_LMASK)
+        flags |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK)
+        flags |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK)
+        flags |= MK_MBUTTON;
+    const SDL_Keymod mods = SDL_GetModState();
+    if (mods & KMOD_SHIFT)
+        flags |= MK_SHIFT;
+    if (mods & KMOD_CTRL)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+void CSdlBackend::ReleaseHeldButtons() {
+    if (m_held == 0)
+        return;
+    for (const ButtonMessages& b : BUTTONS) {
+        if (!(m_held & SDL_BUTTON(b.button)))
+            continue;
+        m_held &= ~SDL_BUTTON(b.button);
+        const std::uint32_t buttons = SDL_GetMouseState(nullptr, nullptr) & ~SDL_BUTTON(b.button);
+        m_pending.push_back(
+            {.message = b.up, .keyFlags = KeyStateFlags(buttons), .point = m_lastPoint});
+    }
+    SDL_CaptureMouse(SDL_FALSE);
+}
+
+void CSdlBackend::Translate(const SDL_Event& e) {
+    const CRect client{0, 0, m_client.cx, m_client.cy};
+    switch (e.type) {
+        case SDL_MOUSEMOTION: {
+            if (e.motion.windowID != m_windowId)
+                break;
+            m_lastPoint = {e.motion.x - BORDER, e.motion.y - BORDER};
+            // Moves over the border, and outside while the pointer is held, are not the
+            // client's.
+            if (client.PtInRect(m_lastPoint))
+                m_pending.push_back({.message = WM_MOUSEMOVE,
+                                     .keyFlags = KeyStateFlags(e.motion.state),
+                                     .point = m_lastPoint});
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN: {
+            const ButtonMessages* b = FindButton(e.button.button);
+            if (e.button.windowID != m_windowId || !b)
+                break;
+            const CPoint p{e.button.x - BORDER, e.button.y - BORDER};
+            m_lastPoint = p;
+            if (!client.PtInRect(p))
+                break;
+            // The pointer stays ours until the release, wherever that happens.
+            if (m_held == 0)
+                SDL_CaptureMouse(SDL_TRUE);
+            m_held |= SDL_BUTTON(b->button);
+            const std::uint32_t buttons =
+                SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(b->button);
+            // SDL counts clicks on: every second one is a double click, the one between starts
+            // a new pair.
+            const bool twice = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+            m_pending.push_back({.message = twice ? b->doubleClick : b->down,
+                                 .keyFlags = KeyStateFlags(buttons),
+                                 .point = p});
+            break;
+        }
+        case SDL_MOUSEBUTTONUP: {
+            const ButtonMessages* b = FindButton(e.button.button);
+            // Only the release of a press that was delivered, in or out of the window.
+            if (!b || !(m_held & SDL_BUTTON(b->button)))
+                break;
+            if (e.button.windowID == m_windowId)
+                m_lastPoint = {e.button.x - BORDER, e.button.y - BORDER};
+            m_held &= ~SDL_BUTTON(b->button);
+            if (m_held == 0)
+                SDL_CaptureMouse(SDL_FALSE);
+            const std::uint32_t buttons =
+                SDL_GetMouseState(nullptr, nullptr) & ~SDL_BUTTON(b->button);
+            m_pending.push_back(
+                {.message = b->up, .keyFlags = KeyStateFlags(buttons), .point = m_lastPoint});
+            break;
+        }
+        case SDL_KEYDOWN: {
+            const std::uint32_t key = KeyFor(e.key.keysym.sym);
+            if (e.key.windowID != m_windowId || e.key.repeat || key == 0)
+                break;
+            m_pending.push_back({.message = WM_KEYDOWN,
+                                 .keyFlags = (e.key.keysym.mod & KMOD_ALT) ? KEY_ALT : 0u,
+                                 .key = key});
+            break;
+        }
+        case SDL_QUIT:
+            // As a dialog's close: the dialog's cancel.
+            m_pending.push_back({.message = WM_COMMAND, .commandId = IDCANCEL});
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != m_windowId)
+                break;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_EXPOSED:
+                    Redraw();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    m_pending.push_back({.message = WM_COMMAND, .commandId = IDCANCEL});
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    // Another window took the pointer: the drag ends where it was last seen.
+                    ReleaseHeldButtons();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+SDL_Cursor* CSdlBackend::CursorFor(HCURSOR cursor) {
+    if (cursor && cursor->image) {
+        auto [it, fresh] = m_imageCursors.try_emplace(cursor->image);
+        if (fresh) {
+            if (Surface s = ImageWithAlpha(cursor->image->image))
+                it->second.reset(SDL_CreateColorCursor(s.get(), cursor->image->hotSpot.x,
+                                                       cursor->image->hotSpot.y));
+        }
+        if (it->second)
+            return it->second.get();
+    }
+    const SystemCursor shape =
+        cursor && cursor->system != SystemCursor::None ? cursor->system : SystemCursor::Arrow;
+    auto [it, fresh] = m_systemCursors.try_emplace(shape);
+    if (fresh) {
+        const SDL_SystemCursor id = shape == SystemCursor::SizeWE ? SDL_SYSTEM_CURSOR_SIZEWE
+                                    : shape == SystemCursor::Hand ? SDL_SYSTEM_CURSOR_HAND
+                                                                  : SDL_SYSTEM_CURSOR_ARROW;
+        it->second.reset(SDL_CreateSystemCursor(id));
+    }
+    return it->second.get();
+}
+
+void CSdlBackend::SetCursor(HCURSOR cursor) {
+    if (!m_window)
+        return;
+    SDL_Cursor* c = CursorFor(cursor);
+    if (c && c != m_shownCursor) {
+        SDL_SetCursor(c);
+        m_shownCursor = c;
+    }
+}
+
+int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view caption, std::uint32_t) {
+    if (!m_video.Start())
+        return IDOK;
+    // The box takes the input: a drag in progress ends now, where the pointer was.
+    ReleaseHeldButtons();
+
+    CFont font;
+    font.CreateFontSpec({-11, FW_NORMAL, false, FF_SWISS, "Verdana"});
+    const CFontFace& face = font.Face(Fonts());
+    const std::vector<std::string> lines = WrapLines(face, text, BOX_TEXT_WIDTH);
+    std::int32_t textWidth = 0;
+    for (const std::string& line : lines)
+        textWidth = std::max(textWidth, face.Extent(line).cx);
+    const std::int32_t lineHeight = face.Extent("Ag").cy;
+    const std::int32_t width = std::max(BOX_MIN_WIDTH, textWidth + 2 * BOX_MARGIN);
+    const std::int32_t textHeight = static_cast<std::int32_t>(lines.size()) * lineHeight;
+    const std::int32_t height = BOX_MARGIN + textHeight + BOX_MARGIN + BOX_BUTTON.cy + 12;
+    const CRect button{(width - BOX_BUTTON.cx) / 2, height - 12 - BOX_BUTTON.cy,
+                       (width + BOX_BUTTON.cx) / 2, height - 12};
+
+    // Painted once with the framework's own painting: the box never changes.
+    CCanvas canvas(width, height, Fonts(), BOX_BACKGROUND);
+    {
+        CDC dc(canvas, canvas.Surface().Bounds());
+        dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(BOX_TEXT);
+        std::int32_t y = BOX_MARGIN;
+        for (const std::string& line : lines) {
+            dc.TextOut(BOX_MARGIN, y, line);
+            y += lineHeight;
+        }
+        CPen frame(PS_SOLID, 1, RGB(0, 0, 0));
+        CBrush fill(BUTTON_FACE);
+        dc.SelectObject(&frame);
+        dc.SelectObject(&fill);
+        dc.Rectangle(button);
+        const CSize ok = dc.GetTextExtent("OK");
+        dc.TextOut(button.left + (button.Width() - ok.cx) / 2,
+                   button.top + (button.Height() - ok.cy) / 2, "OK");
+        dc.DrawFocusRect({button.left + 3, button.top + 3, button.right - 3, button.bottom - 3});
+    }
+
+    int left = 0, top = 0, ownerWidth = 0, ownerHeight = 0;
+    if (m_window) {
+        SDL_GetWindowPosition(m_window.get(), &left, &top);
+        SDL_GetWindowSize(m_window.get(), &ownerWidth, &ownerHeight);
+    } else {
+        SDL_Rect area{0, 0, width, height};
+        SDL_GetDisplayUsableBounds(0, &area);
+        left = area.x, top = area.y, ownerWidth = area.w, ownerHeight = area.h;
+    }
+    const std::string title = Latin1ToUtf8(caption);
+    Window box(SDL_CreateWindow(title.c_str(), left + (ownerWidth - width) / 2,
+                                top + (ownerHeight - height) / 2, width, height,
+                                SDL_WINDOW_HIDDEN));
+    if (!box)
+        return IDOK;
+    if (m_window)
+        SDL_SetWindowModalFor(box.get(), m_window.get());
+    const std::uint32_t boxId = SDL_GetWindowID(box.get());
+    Blit(box.get(), canvas.Surface(), canvas.Surface().Bounds(), {0, 0});
+    SDL_ShowWindow(box.get());
+    SDL_RaiseWindow(box.get());
+
+    bool pressedOnButton = false;
+    for (bool open = true; open;) {
+        SDL_Event e;
+        if (SDL_WaitEvent(&e) == 0)
+            break;
+        switch (e.type) {
+            case SDL_WINDOWEVENT:
+                if (e.window.windowID == boxId && e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    SDL_UpdateWindowSurface(box.get());
+                else if (e.window.windowID == boxId && e.window.event == SDL_WINDOWEVENT_CLOSE)
+                    open = false;
+                else if (e.window.windowID == m_windowId &&
+                         e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                    Redraw();
+                break;
+            case SDL_KEYDOWN:
+                if (e.key.windowID == boxId && IsBoxKey(e.key.keysym.sym))
+                    open = false;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT)
+                    pressedOnButton = button.PtInRect({e.button.x, e.button.y});
+                break;
+            case SDL_MOUSEBUTTONUP:
+                // A click is a press and a release both on the button, as buttons behave.
+                if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT) {
+                    open = !(pressedOnButton && button.PtInRect({e.button.x, e.button.y}));
+                    pressedOnButton = false;
+                }
+                break;
+            case SDL_QUIT:
+                // The box closes and the dialog gets the quit after it.
+                SDL_PushEvent(&e);
+                open = false;
+                break;
+            default:
+                break;  // the dialog's own input waits: it is dropped
+        }
+    }
+    box.reset();
+    if (m_window)
+        SDL_RaiseWindow(m_window.get());
+    return IDOK;
+}

@@ -1,0 +1,91 @@
+// The real backend: one borderless SDL window showing the framework's framebuffer inside a
+// drawn border, its input as the framework's messages, cursors, icons, the framework's own
+// message boxes, fonts through SDL2_ttf and fontconfig. Only SDL's type names appear here.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+typedef union SDL_Event SDL_Event;
+
+class CSdlBackend final : public CBackend {
+public:
+    CSdlBackend(int argc, char** argv);
+    ~CSdlBackend() override;
+    CSdlBackend(const CSdlBackend&) = delete;
+    CSdlBackend& operator=(const CSdlBackend&) = delete;
+
+    // Whether there is a display to show windows on: SDL's video starts, on x11 or wayland
+    // (or on whatever driver SDL_VIDEODRIVER names on purpose).
+    bool HasDisplay();
+
+    std::string CommandLine() const override { return m_commandLine; }
+    CFontEngine& Fonts() override { return *m_fonts; }
+    CFileSystem& Files() override;
+    CSoundDevice* SoundDevice() override;
+    bool OpenWindow(CSize client) override;
+    void CloseWindow() override;
+    void SetIcon(const CSurface* icon, bool big) override;
+    bool IsIconic() const override;
+    bool NextMessage(CMessage& message, bool wait) override;
+    void Present(const CSurface& screen, const CRect& changed) override;
+    void SetCursor(HCURSOR cursor) override;
+    int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
+                   std::uint32_t type) override;
+
+    struct WindowDeleter {
+        void operator()(SDL_Window* window) const;
+    };
+    struct CursorDeleter {
+        void operator()(SDL_Cursor* cursor) const;
+    };
+    using Window = std::unique_ptr<SDL_Window, WindowDeleter>;
+    using Cursor = std::unique_ptr<SDL_Cursor, CursorDeleter>;
+
+private:
+    // SDL's video, started at the first need and ended with the backend.
+    class CVideo {
+    public:
+        ~CVideo();
+        bool Start();
+
+    private:
+        enum class State { NotTried, Running, Failed } m_state = State::NotTried;
+    };
+
+    // Turns one SDL event into the messages it means (none, one, or the releases that focus
+    // loss implies) at the end of m_pending.
+    void Translate(const SDL_Event& event);
+    void ReleaseHeldButtons();
+    std::uint32_t KeyStateFlags(std::uint32_t buttons) const;
+    // Puts the framebuffer and the border on the window again, as after an expose.
+    void Redraw();
+    void ApplyIcon();
+    SDL_Cursor* CursorFor(HCURSOR cursor);
+
+    std::string m_commandLine;
+    CVideo m_video;  // first member: SDL ends after everything that uses it
+    std::unique_ptr<CFontEngine> m_fonts;
+    std::map<const CCursorImage*, Cursor> m_imageCursors;
+    std::map<SystemCursor, Cursor> m_systemCursors;
+    SDL_Cursor* m_shownCursor = nullptr;
+    Window m_window;
+    std::uint32_t m_windowId = 0;
+    CSize m_client;
+    bool m_shown = false;
+    const CSurface* m_screen = nullptr;  // the framebuffer last presented, while the window lives
+    const CSurface* m_icon = nullptr;
+    bool m_bigIcon = false;
+    std::uint32_t m_held = 0;  // SDL button masks of the presses delivered and not yet released
+    CPoint m_lastPoint;        // client coordinates of the pointer's last known place
+    std::deque<CMessage> m_pending;
+    bool m_soundOpened = false;
+    std::unique_ptr<CSoundDevice> m_sound;  // last member: the device stops before SDL ends
+};
