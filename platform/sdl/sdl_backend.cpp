@@ -190,6 +190,9 @@ bool CSdlBackend::CVideo::Start() {
     // dialogs use, and their 500 ms.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
+    // The click that brings the window to the front is a click like any other (SDL drops it
+    // by default on X11), so that no press of the child's is lost.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The window surface is a shared-memory image on X11: no GPU context to start.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only the drivers of a real display are tried, unless one is named on purpose: with no
