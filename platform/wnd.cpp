@@ -334,6 +334,11 @@ bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
 void CDialog::UpdateWindow() {
     if (!m_created)
         return;
+    // A minimised window shows only what the dialog paints itself (its icon): the controls
+    // wait, and once it is restored the whole client area is painted again.
+    const bool iconic = IsIconic();
+    if (!iconic && std::exchange(m_paintedIconic, false))
+        InvalidateRect(nullptr, TRUE);
     if (!m_invalid.IsRectEmpty()) {
         m_paintRect = std::exchange(m_invalid, CRect{});
         if (std::exchange(m_eraseInvalid, false)) {
@@ -343,17 +348,20 @@ void CDialog::UpdateWindow() {
         const CRect painting = m_paintRect;
         Dispatch({.message = WM_PAINT});
         m_paintRect = {};
+        m_paintedIconic = m_paintedIconic || iconic;
         // Controls lie on top of the dialog: those in the painted area paint over it.
         for (auto& c : m_controls) {
-            if (c->WindowRect().Intersect(painting).IsRectEmpty())
+            if (iconic || c->WindowRect().Intersect(painting).IsRectEmpty())
                 continue;
             CDC dc(*m_canvas, painting.Intersect(c->WindowRect()));
             c->Paint(dc);
         }
     }
-    for (CControl* c : std::exchange(m_invalidControls, {})) {
-        CDC dc(*m_canvas, c->WindowRect());
-        c->Paint(dc);
+    if (!iconic) {
+        for (CControl* c : std::exchange(m_invalidControls, {})) {
+            CDC dc(*m_canvas, c->WindowRect());
+            c->Paint(dc);
+        }
     }
     const CRect changed = m_canvas->TakeChanged();
     if (!changed.IsRectEmpty())

@@ -181,6 +181,7 @@ private:
     CRect m_paintRect;
     const CMessage* m_current = nullptr;
     bool m_cursorSet = false;
+    bool m_paintedIconic = false;  // painted while minimised: all to paint again when restored
     bool m_created = false;
     bool m_ended = false;
     std::intptr_t m_endCode = 0;
