@@ -1,0 +1,52 @@
+// Replaces the array forms of operator new and delete for the whole test program; the plain
+// forms stay the library's. Sample blocks are arrays, so every block the program asks for is
+// seen here.
+#include "alloc_probe.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::size_t> g_largest{0};  // test instrumentation only
+
+void Note(std::size_t size) {
+    std::size_t seen = g_largest.load();
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+}
+
+}  // namespace
+
+void ResetLargestArrayAllocation() {
+    g_largest = 0;
+}
+
+std::size_t LargestArrayAllocation() {
+    return g_largest;
+}
+
+void* operator new[](std::size_t size) {
+    Note(size);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    Note(size);
+    return std::malloc(size ? size : 1);
+}
+
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
