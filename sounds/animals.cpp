@@ -1,0 +1,243 @@
+// Animal recipes: the dog from the GS font's bark, the others voiced by the source-filter voice
+// or, for the blackbird, by fluted tones.
+#include <BlitSaw.h>
+
+#include <cmath>
+
+#include "sounds/recipes.h"
+#include "sounds/voice.h"
+
+namespace sounds {
+
+namespace {
+
+const Preset kDog{Font::Gs, 1, 123};
+const Preset kGallop{Font::Gs, 2, 123};
+
+struct BirdNote {
+    double at;
+    double seconds;
+    double fromHz;
+    double midHz;
+    double toHz;
+    double warbleHz;
+    double level;
+};
+
+Signal BirdPhrase(const std::vector<BirdNote>& notes) {
+    Signal out;
+    for (const BirdNote& n : notes) {
+        const double s = n.seconds;
+        Signal note = Tone(Curve{{0.0, n.fromHz}, {s * 0.4, n.midHz}, {s, n.toHz}},
+                           Curve{{0.0, 0.0}, {0.012, 1.0}, {s * 0.7, 0.8}, {s, 0.0}}, s, n.warbleHz,
+                           0.025, 0.12);
+        MixInto(out, note, n.at, n.level);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Two fluting phrases, each closed by a soft twitter, as a blackbird sings from a roof.
+Signal BlackbirdSong(FontPlayer&) {
+    Rng rng(101);
+    std::vector<BirdNote> notes{
+        {0.00, 0.14, 1650, 2050, 2000, 0, 0.9},   {0.18, 0.20, 2100, 2150, 1850, 28, 1.0},
+        {0.42, 0.10, 2350, 2600, 2550, 0, 0.8},   {0.56, 0.28, 1750, 2300, 1950, 22, 1.0},
+        {0.88, 0.09, 2700, 2650, 2500, 0, 0.7},   {2.00, 0.16, 1550, 1900, 1950, 0, 0.9},
+        {2.20, 0.22, 2250, 2300, 1750, 26, 1.0},  {2.46, 0.12, 2000, 2500, 2450, 0, 0.8},
+        {2.62, 0.30, 1850, 2200, 1700, 20, 0.95},
+    };
+    // The twitters: quick falling chirps, higher and quieter than the song.
+    for (double start : {1.02, 2.98}) {
+        for (int i = 0; i < 7; ++i) {
+            const double top = rng.Uniform(3600, 4300);
+            notes.push_back({start + i * 0.06 + rng.Uniform(0.0, 0.01), 0.035, top, top - 500,
+                             top - 1100, 0, 0.45 - i * 0.03});
+        }
+    }
+    return BirdPhrase(notes);
+}
+
+// A few barks of the font's dog, each a little different in pitch and force.
+Signal DogBarking(FontPlayer& fonts) {
+    struct Bark {
+        double at;
+        int key;
+        int velocity;
+        double bend;
+    };
+    const Bark barks[] = {{0.00, 60, 124, 0},
+                          {0.33, 60, 112, -70},
+                          {1.05, 61, 127, 40},
+                          {1.34, 59, 114, -30},
+                          {1.64, 60, 100, -90}};
+    Signal out;
+    for (const Bark& b : barks)
+        MixInto(out, fonts.Note(kDog, b.key, b.velocity, 0.35, 0.3, b.bend), b.at, 1.0);
+    return out;
+}
+
+// "Mee-ow", then a shorter, higher "mew": the vowel opens and closes while the pitch arches.
+Signal CatMeowing(FontPlayer&) {
+    Rng rng(102);
+    auto meow = [&rng](double seconds, double low, double high, double end) {
+        const double s = seconds;
+        VoiceShape v;
+        v.seconds = s;
+        v.pitch = Curve{{0.0, low}, {s * 0.3, high}, {s * 0.6, high * 0.93}, {s, end}};
+        v.loudness =
+            Curve{{0.0, 0.25}, {s * 0.08, 0.8}, {s * 0.3, 1.0}, {s * 0.75, 0.75}, {s, 0.0}};
+        v.breath = Curve{{0.0, 0.15}, {s, 0.25}};
+        v.formants = {{Curve{{0.0, 380}, {s * 0.35, 980}, {s * 0.7, 820}, {s, 450}}, 5.0, 1.0},
+                      {Curve{{0.0, 2300}, {s * 0.35, 1750}, {s * 0.7, 1350}, {s, 950}}, 7.0, 0.7},
+                      {Curve{{0.0, 3300}}, 8.0, 0.35},
+                      {Curve{{0.0, 4300}}, 8.0, 0.2}};
+        v.vibratoHz = 5.5;
+        v.vibratoDepth = 0.015;
+        v.jitter = 0.02;
+        return Voice(v, rng);
+    };
+    Signal out;
+    MixInto(out, meow(1.05, 540, 780, 440), 0.0, 1.0);
+    MixInto(out, meow(0.6, 650, 840, 560), 1.35, 0.8);
+    return out;
+}
+
+// One long rough roar, then the grunts that trail after it.
+Signal LionessRoaring(FontPlayer&) {
+    Rng rng(103);
+    auto roar = [&rng](double s, double start, double top, double end, double level) {
+        VoiceShape v;
+        v.seconds = s;
+        v.pitch = Curve{{0.0, start}, {s * 0.2, top}, {s * 0.5, top * 0.9}, {s, end}};
+        v.loudness = Curve{{0.0, 0.3}, {s * 0.15, level}, {s * 0.6, level * 0.8}, {s, 0.0}};
+        v.breath = Curve{{0.0, 0.5}, {s * 0.3, 0.35}, {s, 0.7}};
+        v.formants = {{Curve{{0.0, 350}, {s * 0.3, 700}, {s, 420}}, 4.0, 1.0},
+                      {Curve{{0.0, 900}, {s * 0.3, 1200}, {s, 800}}, 5.0, 0.6},
+                      {Curve{{0.0, 2400}}, 6.0, 0.25}};
+        v.roughness = 0.6;
+        v.roughnessHz = 35.0;
+        v.jitter = 0.06;
+        return Voice(v, rng);
+    };
+    Signal out;
+    MixInto(out, roar(1.9, 110, 210, 80, 1.0), 0.0, 1.0);
+    const double grunts[][2] = {{2.15, 0.8}, {2.65, 0.65}, {3.1, 0.5}, {3.5, 0.38}};
+    for (const auto& g : grunts)
+        MixInto(out, roar(0.38, 120, 150, 95, 1.0), g[0], g[1]);
+    SoftClip(out, 1.5 / std::max(0.01f, Peak(out)));
+    LowPass(out, 3000.0);
+    return out;
+}
+
+// A long "mooo" that opens from the closed mouth and falls at its end.
+Signal OxLowing(FontPlayer&) {
+    Rng rng(104);
+    const double s = 2.8;
+    VoiceShape v;
+    v.seconds = s;
+    v.pitch = Curve{{0.0, 88}, {0.5, 118}, {1.8, 112}, {2.4, 96}, {s, 72}};
+    v.loudness = Curve{{0.0, 0.25}, {0.3, 0.7}, {0.8, 1.0}, {2.0, 0.9}, {s, 0.0}};
+    v.breath = Curve{{0.0, 0.08}, {s, 0.2}};
+    v.formants = {{Curve{{0.0, 260}, {0.6, 420}, {1.6, 640}, {2.4, 460}, {s, 300}}, 4.0, 1.0},
+                  {Curve{{0.0, 700}, {0.6, 850}, {1.6, 1100}, {s, 700}}, 5.0, 0.6},
+                  {Curve{{0.0, 2300}}, 6.0, 0.2}};
+    v.roughness = 0.25;
+    v.roughnessHz = 25.0;
+    v.vibratoHz = 4.5;
+    v.vibratoDepth = 0.01;
+    v.jitter = 0.02;
+    Signal out = Voice(v, rng);
+    LowPass(out, 2500.0);
+    return out;
+}
+
+// A trilling whinny that falls away, a snort, and the first strides of a gallop (GS font).
+Signal HorseNeighing(FontPlayer& fonts) {
+    Rng rng(105);
+    const double s = 1.6;
+    VoiceShape v;
+    v.seconds = s;
+    v.pitch = Curve{{0.0, 720}, {0.15, 1050}, {0.5, 960}, {1.0, 760}, {s, 480}};
+    v.loudness = Curve{{0.0, 0.35}, {0.1, 1.0}, {1.0, 0.8}, {s, 0.0}};
+    v.breath = Curve{{0.0, 0.3}, {s, 0.5}};
+    v.formants = {{Curve{{0.0, 800}, {s, 600}}, 4.0, 1.0},
+                  {Curve{{0.0, 1700}}, 5.0, 0.6},
+                  {Curve{{0.0, 2800}}, 6.0, 0.4}};
+    v.vibratoHz = 11.0;
+    v.vibratoDepth = 0.06;
+    v.roughness = 0.3;
+    v.roughnessHz = 22.0;
+    v.jitter = 0.03;
+    Signal out = Voice(v, rng);
+    // The snort: breath through fluttering lips.
+    Signal snort = WhiteNoise(0.3, rng);
+    LowPass(snort, 900.0);
+    ApplyCurve(snort, Curve{{0.0, 0.0}, {0.02, 1.0}, {0.3, 0.0}});
+    for (std::size_t i = 0; i < snort.size(); ++i)
+        snort[i] = static_cast<float>(snort[i] *
+                                      (0.6 + 0.4 * std::sin(2.0 * 3.14159 * 26.0 * Seconds(i))));
+    MixInto(out, snort, 1.72, 2.5);
+    Signal gallop = fonts.Note(kGallop, 60, 110, 4.0, 0.2);
+    TrimLeading(gallop, 30.0);
+    Truncate(gallop, 1.9);
+    ApplyCurve(gallop, Curve{{0.0, 0.5}, {0.6, 1.0}, {1.9, 0.0}});
+    SetPeak(gallop, 0.6 * Peak(out));
+    MixInto(out, gallop, 2.1, 1.0);
+    return out;
+}
+
+// A blaring, rasping trumpet call and a shorter second blast.
+Signal ElephantTrumpeting(FontPlayer&) {
+    Rng rng(106);
+    auto blast = [&rng](double s, double base, double top) {
+        VoiceShape v;
+        v.seconds = s;
+        v.pitch = Curve{
+            {0.0, base}, {0.12, top}, {s * 0.3, top * 1.06}, {s * 0.75, top}, {s, base * 1.2}};
+        v.loudness = Curve{{0.0, 0.3}, {0.08, 1.0}, {s * 0.8, 0.9}, {s, 0.0}};
+        v.breath = Curve{{0.0, 0.15}};
+        v.formants = {{Curve{{0.0, 700}}, 3.0, 1.0},
+                      {Curve{{0.0, 1400}}, 4.0, 0.8},
+                      {Curve{{0.0, 2600}}, 5.0, 0.6},
+                      {Curve{{0.0, 3600}}, 5.0, 0.4}};
+        v.roughness = 0.7;
+        v.roughnessHz = 30.0;
+        v.jitter = 0.05;
+        return Voice(v, rng);
+    };
+    Signal out;
+    MixInto(out, blast(1.8, 330, 520), 0.0, 1.0);
+    MixInto(out, blast(0.7, 380, 600), 2.2, 0.8);
+    SoftClip(out, 4.0 / std::max(0.01f, Peak(out)));
+    LowPass(out, 4200.0);
+    return out;
+}
+
+// "Quack-quack ... quack-quack-quack": short nasal calls with a falling pitch.
+Signal DucklingQuacking(FontPlayer&) {
+    Rng rng(107);
+    auto quack = [&rng](double pitch) {
+        const double s = 0.2;
+        VoiceShape v;
+        v.seconds = s;
+        v.pitch = Curve{{0.0, pitch}, {0.04, pitch * 1.1}, {s, pitch * 0.75}};
+        v.loudness = Curve{{0.0, 0.2}, {0.015, 1.0}, {0.12, 0.8}, {s, 0.0}};
+        v.breath = Curve{{0.0, 0.1}};
+        v.formants = {{Curve{{0.0, 950}, {s, 620}}, 6.0, 1.0},
+                      {Curve{{0.0, 1650}}, 8.0, 0.8},
+                      {Curve{{0.0, 2700}}, 8.0, 0.5}};
+        v.roughness = 0.5;
+        v.roughnessHz = 70.0;
+        return Voice(v, rng);
+    };
+    const double quacks[][2] = {{0.0, 340}, {0.27, 325}, {0.75, 345}, {0.99, 330}, {1.23, 315}};
+    Signal out;
+    for (const auto& q : quacks)
+        MixInto(out, quack(q[1]), q[0], 1.0);
+    SoftClip(out, 3.0 / std::max(0.01f, Peak(out)));
+    return out;
+}
+
+}  // namespace sounds

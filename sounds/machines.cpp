@@ -1,0 +1,206 @@
+// Vehicle and machine recipes: the GS font's car, train, jet and gun, and synthesised engines,
+// horn and siren.
+#include <BlitSaw.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "sounds/recipes.h"
+#include "sounds/voice.h"
+
+namespace sounds {
+
+namespace {
+
+const Preset kCarStop{Font::Gs, 2, 125};
+const Preset kCarPass{Font::Gs, 3, 125};
+const Preset kTrain{Font::Gs, 6, 125};
+const Preset kJetPlane{Font::Gs, 7, 125};
+const Preset kMachineGun{Font::Gs, 1, 127};
+
+constexpr double kSpeedOfSound = 343.0;
+
+// A source passing in a straight line: its distance factor (1 at the closest point) and the
+// Doppler factor of its pitch at time t.
+struct PassBy {
+    double closestAt;
+    double metresPerSecond;
+    double closestMetres;
+    double Gain(double t) const {
+        const double x = metresPerSecond * (t - closestAt);
+        return closestMetres / std::sqrt(x * x + closestMetres * closestMetres);
+    }
+    double Doppler(double t) const {
+        const double x = metresPerSecond * (t - closestAt);
+        const double radial =
+            metresPerSecond * x / std::sqrt(x * x + closestMetres * closestMetres);
+        return kSpeedOfSound / (kSpeedOfSound + radial);
+    }
+};
+
+}  // namespace
+
+// An engine's firing pulses, revved through a gear change while it passes close by.
+Signal MotorcyclePassing(FontPlayer&) {
+    Rng rng(201);
+    const double s = 4.6;
+    const PassBy pass{2.3, 24.0, 5.0};
+    const Curve rev{{0.0, 58}, {1.3, 96}, {1.45, 72}, {3.0, 102}, {s, 108}};
+    stk::BlitSaw firing(rev.At(0.0));
+    stk::BlitSaw halfFiring(rev.At(0.0) / 2.0);
+    Signal out(Samples(s));
+    double phase = 0.0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = Seconds(i);
+        const double f = rev.At(t) * pass.Doppler(t);
+        if (i % 16 == 0) {
+            firing.setFrequency(f);
+            halfFiring.setFrequency(f / 2.0);
+        }
+        phase += f / kWorkRate;
+        phase -= std::floor(phase);
+        // Each firing carries a puff of exhaust noise.
+        const double puff = std::exp(-phase * 6.0) * rng.Bipolar();
+        out[i] = static_cast<float>(firing.tick() + 0.6 * halfFiring.tick() + 0.8 * puff);
+    }
+    SoftClip(out, 2.0 / std::max(0.01f, Peak(out)));
+    std::vector<std::pair<double, double>> cutoff;
+    for (double t = 0.0; t <= s; t += 0.05)
+        cutoff.push_back({t, 900.0 + 3600.0 * pass.Gain(t) * pass.Gain(t)});
+    SweptLowPass(out, Curve(cutoff));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<float>(out[i] * (0.06 + pass.Gain(Seconds(i))));
+    return out;
+}
+
+// Tyres screeching: the font's skid, with a second tyre a little higher.
+Signal CarSkidding(FontPlayer& fonts) {
+    Signal out = fonts.Note(kCarStop, 60, 127, 1.6, 0.3);
+    MixInto(out, fonts.Note(kCarStop, 62, 100, 1.6, 0.3), 0.06, 0.35);
+    return out;
+}
+
+// Chuffs of steam that quicken, the font's wheels on the rails below them, and two calls of
+// a three-note steam whistle.
+Signal SteamTrainPuffing(FontPlayer& fonts) {
+    Rng rng(203);
+    const double s = 5.2;
+    Signal out = Silence(s);
+    const double accents[] = {1.0, 0.55, 0.8, 0.5};
+    int beat = 0;
+    for (double t = 0.0; t < s - 0.2; ++beat) {
+        Signal chuff = WhiteNoise(0.2, rng);
+        BandPass(chuff, 1100.0, 0.7);
+        LowPass(chuff, 3000.0);
+        ApplyCurve(chuff, Curve{{0.0, 0.0}, {0.006, 1.0}, {0.05, 0.6}, {0.2, 0.0}});
+        MixInto(out, chuff, t, accents[beat % 4]);
+        t += 0.30 - 0.06 * (t / s);
+    }
+    Signal rails = fonts.Note(kTrain, 60, 100, s, 0.1);
+    Truncate(rails, s);
+    MixInto(out, rails, 0.0, 0.5 * Peak(out) / std::max(0.01f, Peak(rails)));
+    auto whistle = [&rng](double seconds) {
+        Signal w = Silence(seconds);
+        for (double hz : {540.0, 680.0, 810.0}) {
+            const Curve pitch{{0.0, hz * 0.9}, {0.15, hz}, {seconds, hz * 0.99}};
+            const Curve level{{0.0, 0.0}, {0.08, 1.0}, {seconds - 0.2, 1.0}, {seconds, 0.0}};
+            Signal tone = Tone(pitch, level, seconds, 5.0, 0.004, 0.3);
+            Signal steam = WhiteNoise(seconds, rng);
+            SweptBandPass(steam, pitch, 12.0);
+            ApplyCurve(steam, level);
+            MixInto(w, tone, 0.0, 0.3);
+            MixInto(w, steam, 0.0, 1.2);
+        }
+        return w;
+    };
+    const float chuffPeak = Peak(out);
+    Signal call = whistle(0.55);
+    MixInto(out, call, 0.9, 0.9 * chuffPeak / std::max(0.01f, Peak(call)));
+    Signal longCall = whistle(1.3);
+    MixInto(out, longCall, 1.65, 0.9 * chuffPeak / std::max(0.01f, Peak(longCall)));
+    return out;
+}
+
+// The font's jet, moved across the sky: louder and brighter overhead, its pitch falling away.
+Signal AeroplaneFlyingOver(FontPlayer& fonts) {
+    const double s = 5.6;
+    const PassBy pass{2.4, 70.0, 150.0};
+    // The font's jet rises slowly from nothing; its first seconds are left out.
+    Signal jet = fonts.Note(kJetPlane, 60, 120, 8.5, 0.1);
+    jet.erase(jet.begin(), jet.begin() + static_cast<long>(Samples(2.0)));
+    std::vector<std::pair<double, double>> speed;
+    std::vector<std::pair<double, double>> cutoff;
+    std::vector<std::pair<double, double>> gain;
+    for (double t = 0.0; t <= s + 0.05; t += 0.05) {
+        const double g = pass.Gain(t);
+        speed.push_back({t, pass.Doppler(t)});
+        cutoff.push_back({t, 700.0 + 4500.0 * g * g});
+        gain.push_back({t, 0.15 + g});
+    }
+    Signal out = Varispeed(jet, Curve(speed));
+    Truncate(out, s);
+    SweptLowPass(out, Curve(cutoff));
+    // The turbines' whine, shifted by the same motion.
+    std::vector<std::pair<double, double>> whine;
+    for (const auto& [t, d] : speed)
+        whine.push_back({t, 2900.0 * d});
+    Signal tone = Tone(Curve(whine), Curve(gain), s);
+    MixInto(out, tone, 0.0, 0.02 * Peak(out));
+    ApplyCurve(out, Curve(gain));
+    return out;
+}
+
+// "Honk-honk": a squeezed rubber bulb blowing a reed.
+Signal BulbHornHonking(FontPlayer&) {
+    Rng rng(205);
+    auto honk = [&rng](double s) {
+        VoiceShape v;
+        v.seconds = s;
+        v.pitch = Curve{{0.0, 400}, {0.04, 470}, {s * 0.8, 450}, {s, 380}};
+        v.loudness = Curve{{0.0, 0.3}, {0.02, 1.0}, {s * 0.8, 0.9}, {s, 0.0}};
+        v.breath = Curve{{0.0, 0.12}};
+        v.formants = {{Curve{{0.0, 1100}}, 3.0, 1.0},
+                      {Curve{{0.0, 2300}}, 4.0, 0.7},
+                      {Curve{{0.0, 3500}}, 5.0, 0.4}};
+        v.roughness = 0.3;
+        v.roughnessHz = 60.0;
+        return Voice(v, rng);
+    };
+    Signal out;
+    MixInto(out, honk(0.3), 0.0, 1.0);
+    MixInto(out, honk(0.42), 0.42, 1.0);
+    SoftClip(out, 5.0 / std::max(0.01f, Peak(out)));
+    return out;
+}
+
+// The two-tone call of an ambulance, high and low by turns, through a horn loudspeaker.
+Signal AmbulanceSiren(FontPlayer&) {
+    Rng rng(206);
+    const double half = 0.55;
+    const int tones = 8;
+    std::vector<std::pair<double, double>> pitch;
+    for (int i = 0; i < tones; ++i) {
+        const double hz = i % 2 == 0 ? 870.0 : 650.0;
+        pitch.push_back({i * half + 0.02, hz});
+        pitch.push_back({(i + 1) * half, hz});
+    }
+    const double s = tones * half;
+    VoiceShape v;
+    v.seconds = s;
+    v.pitch = Curve(pitch);
+    v.loudness = Curve{{0.0, 0.6}, {0.05, 1.0}, {s - 0.15, 1.0}, {s, 0.0}};
+    v.formants = {{Curve{{0.0, 1000}}, 1.0, 1.0}, {Curve{{0.0, 2600}}, 1.5, 0.5}};
+    Signal out = Voice(v, rng);
+    SoftClip(out, 2.5 / std::max(0.01f, Peak(out)));
+    LowPass(out, 4000.0);
+    return out;
+}
+
+// Two bursts of the font's machine gun.
+Signal MachineGunBurst(FontPlayer& fonts) {
+    Signal out = fonts.Note(kMachineGun, 60, 127, 1.4, 0.4);
+    MixInto(out, fonts.Note(kMachineGun, 60, 120, 0.9, 0.5), 1.75, 1.0);
+    return out;
+}
+
+}  // namespace sounds

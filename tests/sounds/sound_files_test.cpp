@@ -1,0 +1,224 @@
+// Runs the sound generator into fresh folders and checks every file it makes: the canonical
+// header, lengths, levels, fades, loop seams, and that the same sources give the same bytes.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kEffects[] = {"BLACKBRD", "CANE",     "CATCRY",   "LION",     "COW2",
+                                "HORSE",    "ELEPHNT1", "PAPERO",   "MOTORCYC", "CARSKIDS",
+                                "STEAM5",   "AEREO",    "BIKEHORN", "POLICE",   "MARTELLO",
+                                "HANDSAW",  "WHISTLE2", "RISATA",   "PIOGGIA",  "STORM",
+                                "WHISTLE",  "SVEGLIA1", "CAMPANE",  "GUNFIRE2", "GLASBK"};
+const char* const kAmbiences[] = {"MARE", "AIRPORT", "CITTA", "CAMPAGNA", "MERCATO"};
+
+constexpr int kRate = 11025;
+
+fs::path MakeTempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quorvel-sounds-XXXXXX").string();
+    const char* made = mkdtemp(pattern.data());
+    return made ? fs::path(made) : fs::path();
+}
+
+int RunGenerator(const fs::path& folder, const std::string& extra = "") {
+    const std::string command = std::string("'") + QUORVEL_SOUNDS_GENERATOR + "' '" +
+                                folder.string() + "' " + extra + " > /dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// The samples as deviations from silence, full scale 127.
+std::vector<double> Samples(const std::vector<std::uint8_t>& file) {
+    std::vector<double> s;
+    for (std::size_t i = 44; i < file.size(); ++i)
+        s.push_back((static_cast<int>(file[i]) - 128) / 127.0);
+    return s;
+}
+
+double Db(double v) {
+    return 20.0 * std::log10(std::max(v, 1e-9));
+}
+
+double RmsDb(const std::vector<double>& s, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i)
+        sum += s[i] * s[i];
+    return Db(std::sqrt(sum / std::max<std::size_t>(to - from, 1)));
+}
+
+double PeakDb(const std::vector<double>& s) {
+    double peak = 0.0;
+    for (double v : s)
+        peak = std::max(peak, std::fabs(v));
+    return Db(peak);
+}
+
+double Mean(const std::vector<double>& s) {
+    double sum = 0.0;
+    for (double v : s)
+        sum += v;
+    return sum / std::max<std::size_t>(s.size(), 1);
+}
+
+class SoundFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        first_ = MakeTempFolder();
+        second_ = MakeTempFolder();
+        ASSERT_FALSE(first_.empty());
+        ASSERT_FALSE(second_.empty());
+        ASSERT_EQ(RunGenerator(first_), 0);
+        ASSERT_EQ(RunGenerator(second_), 0);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(first_, ignored);
+        fs::remove_all(second_, ignored);
+    }
+    static std::vector<std::uint8_t> File(const std::string& name) {
+        return ReadBytes(first_ / (name + ".WAV"));
+    }
+    static inline fs::path first_;
+    static inline fs::path second_;
+};
+
+TEST_F(SoundFiles, EveryHeaderIsCanonicalAndAgreesWithTheFileSize) {
+    std::vector<std::string> all(std::begin(kEffects), std::end(kEffects));
+    all.insert(all.end(), std::begin(kAmbiences), std::end(kAmbiences));
+    for (const std::string& name : all) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> b = File(name);
+        ASSERT_GT(b.size(), 44u);
+        EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+        EXPECT_EQ(U32(b, 4), b.size() - 8);
+        EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+        EXPECT_EQ(U32(b, 16), 16u);
+        EXPECT_EQ(U16(b, 20), 1);  // PCM
+        EXPECT_EQ(U16(b, 22), 1);  // mono
+        EXPECT_EQ(U32(b, 24), static_cast<std::uint32_t>(kRate));
+        EXPECT_EQ(U32(b, 28), static_cast<std::uint32_t>(kRate));
+        EXPECT_EQ(U16(b, 32), 1);
+        EXPECT_EQ(U16(b, 34), 8);
+        EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+        EXPECT_EQ(U32(b, 40), b.size() - 44);
+    }
+}
+
+TEST_F(SoundFiles, EffectsHaveTheirLengthPeakAndCleanEdges) {
+    for (const char* name : kEffects) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> b = File(name);
+        EXPECT_LE(b.size(), 65798u);
+        const std::vector<double> s = Samples(b);
+        ASSERT_GE(s.size(), static_cast<std::size_t>(kRate / 2));
+        EXPECT_LE(s.size(), static_cast<std::size_t>(kRate * 5.9));
+        const double peak = PeakDb(s);
+        EXPECT_GE(peak, -3.0);
+        EXPECT_LE(peak, -1.0);
+        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 0), 0) << "clipped low";
+        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 255), 0) << "clipped high";
+        EXPECT_LT(std::fabs(Mean(s)), 0.002) << "DC offset";
+        // Starts at once: something within 30 dB of full scale in the first 10 ms.
+        const auto onset =
+            std::find_if(s.begin(), s.end(), [](double v) { return std::fabs(v) >= 0.03; });
+        EXPECT_LT(onset - s.begin(), kRate / 100);
+        // Ends faded to silence: the last 5 ms are silent and the 50 ms before are quiet.
+        for (std::size_t i = s.size() - kRate / 200; i < s.size(); ++i)
+            ASSERT_EQ(b[44 + i], 128) << "at sample " << i;
+        EXPECT_LT(RmsDb(s, s.size() - kRate / 20, s.size()), RmsDb(s, 0, s.size()) - 10.0);
+    }
+}
+
+TEST_F(SoundFiles, AmbiencesLoopSeamlesslyWellBelowTheEffects) {
+    std::vector<double> effectRms;
+    for (const char* name : kEffects) {
+        const std::vector<double> s = Samples(File(name));
+        effectRms.push_back(RmsDb(s, 0, s.size()));
+    }
+    std::sort(effectRms.begin(), effectRms.end());
+    const double typical = effectRms[effectRms.size() / 2];
+    for (const char* name : kAmbiences) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> b = File(name);
+        const std::vector<double> s = Samples(b);
+        ASSERT_GE(s.size(), static_cast<std::size_t>(kRate * 10));
+        EXPECT_LE(s.size(), static_cast<std::size_t>(kRate * 20));
+        const double rms = RmsDb(s, 0, s.size());
+        EXPECT_LE(rms, typical - 8.0);
+        EXPECT_GE(rms, typical - 14.0);
+        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 0), 0);
+        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 255), 0);
+        EXPECT_LT(std::fabs(Mean(s)), 0.002);
+        // The step from the last sample to the first is no larger than the large steps inside
+        // the loop (its 99th percentile): no click at the seam.
+        std::vector<double> steps;
+        for (std::size_t i = 1; i < s.size(); ++i)
+            steps.push_back(std::fabs(s[i] - s[i - 1]));
+        std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());
+        const double typicalStep = steps[steps.size() * 99 / 100];
+        EXPECT_LE(std::fabs(s.front() - s.back()), typicalStep);
+        // And the level does not jump: the last and the first second within 1 dB.
+        EXPECT_NEAR(RmsDb(s, s.size() - kRate, s.size()), RmsDb(s, 0, kRate), 1.0);
+    }
+}
+
+TEST_F(SoundFiles, TwoGenerationsAreByteIdentical) {
+    std::vector<std::string> all(std::begin(kEffects), std::end(kEffects));
+    all.insert(all.end(), std::begin(kAmbiences), std::end(kAmbiences));
+    for (const std::string& name : all) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> a = File(name);
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == ReadBytes(second_ / (name + ".WAV")));
+    }
+}
+
+// A sound made on its own equals the same sound made after all the others: nothing carries
+// over from one recipe to the next.
+TEST_F(SoundFiles, ASoundMadeAloneEqualsTheSameSoundInAFullRun) {
+    const fs::path alone = MakeTempFolder();
+    ASSERT_FALSE(alone.empty());
+    for (const char* name : {"GLASBK", "MERCATO", "CAMPANE"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(RunGenerator(alone, std::string("--only ") + name), 0);
+        EXPECT_TRUE(ReadBytes(alone / (std::string(name) + ".WAV")) == File(name));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(alone), fs::directory_iterator()), 3);
+    fs::remove_all(alone);
+}
+
+TEST(SoundGenerator, RefusesAnUnknownNameAndWritesNothing) {
+    const fs::path folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(RunGenerator(folder, "--only NOSUCH"), 0);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_NE(RunGenerator(folder / "missing" / "deeper"), 0);
+    fs::remove_all(folder);
+}
+
+}  // namespace
