@@ -78,7 +78,8 @@ public:
 // it away. The folder holds whatever clips the test writes before Start().
 class AudioFixture : public DialogFixture {
 protected:
-    AudioFixture() {
+    explicit AudioFixture(std::string commandLine = "/usr/bin/quorvel")
+        : DialogFixture(std::move(commandLine)) {
         auto owned = std::make_unique<CHeadlessSoundDevice>();
         device = owned.get();
         backend.SetSoundDevice(std::move(owned));
