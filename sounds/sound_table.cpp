@@ -9,15 +9,16 @@ namespace {
 
 constexpr const char* kFont = "FluidR3 font";
 constexpr const char* kStk = "STK synthesis";
+constexpr const char* kModal = "synthesis: tones, partials, noise, STK filters";
 constexpr const char* kBoth = "FluidR3 font and STK synthesis";
 
 const std::array<SoundEntry, 30> kSounds{{
-    {"BLACKBRD", "a blackbird's fluting song", kStk, BlackbirdSong, false},
+    {"BLACKBRD", "a blackbird's fluting song", kModal, BlackbirdSong, false},
     {"CANE", "a dog barking", kFont, DogBarking, false},
     {"CATCRY", "a cat meowing", kStk, CatMeowing, false},
     {"LION", "a lioness roaring", kStk, LionessRoaring, false},
     {"COW2", "an ox lowing", kStk, OxLowing, false},
-    {"HORSE", "a horse neighing, then trotting off", kBoth, HorseNeighing, false},
+    {"HORSE", "a horse neighing, then galloping off", kBoth, HorseNeighing, false},
     {"ELEPHNT1", "an elephant trumpeting", kStk, ElephantTrumpeting, false},
     {"PAPERO", "a duckling quacking", kStk, DucklingQuacking, false},
     {"MOTORCYC", "a motorcycle passing", kStk, MotorcyclePassing, false},
@@ -26,17 +27,17 @@ const std::array<SoundEntry, 30> kSounds{{
     {"AEREO", "an aeroplane flying over", kBoth, AeroplaneFlyingOver, false},
     {"BIKEHORN", "a bulb horn honking", kStk, BulbHornHonking, false},
     {"POLICE", "an ambulance's two-tone siren", kStk, AmbulanceSiren, false},
-    {"MARTELLO", "hammer blows on a nail", kStk, HammerBlows, false},
-    {"HANDSAW", "a hand saw cutting wood", kStk, HandSawing, false},
-    {"WHISTLE2", "a referee's whistle", kStk, RefereeWhistle, false},
+    {"MARTELLO", "hammer blows on a nail", kModal, HammerBlows, false},
+    {"HANDSAW", "a hand saw cutting wood", kModal, HandSawing, false},
+    {"WHISTLE2", "a referee's whistle", kModal, RefereeWhistle, false},
     {"RISATA", "laughter", kFont, Laughter, false},
     {"PIOGGIA", "rain", kBoth, Rain, false},
     {"STORM", "lightning's crack and thunder", kBoth, ThunderWithLightning, false},
     {"WHISTLE", "a person whistling a short tune", kFont, WhistledTune, false},
-    {"SVEGLIA1", "an alarm clock ringing", kStk, AlarmClockRinging, false},
+    {"SVEGLIA1", "an alarm clock ringing", kModal, AlarmClockRinging, false},
     {"CAMPANE", "a bell tolling", kFont, BellTolling, false},
     {"GUNFIRE2", "a machine gun burst", kFont, MachineGunBurst, false},
-    {"GLASBK", "a glass tipping over and breaking", kStk, GlassTippingAndBreaking, false},
+    {"GLASBK", "a glass tipping over and breaking", kModal, GlassTippingAndBreaking, false},
     {"MARE", "the seaside: waves and gulls", kBoth, SeasideAmbience, true},
     {"AIRPORT", "an airport: jet engines, a chime, a murmur", kBoth, AirportAmbience, true},
     {"CITTA", "a city street: traffic, far horns, footsteps", kBoth, CityStreetAmbience, true},
