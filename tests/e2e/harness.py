@@ -78,7 +78,7 @@ class Display:
 
     def screenshot(self, path=None):
         """The whole screen as (width, height, rows of (r, g, b) tuples)."""
-        ppm = subprocess.run(["import", "-display", self.name, "-window", "root", "ppm:-"],
+        ppm = subprocess.run(["import", "-display", self.name, "-window", "root", "-depth", "8", "ppm:-"],
                              capture_output=True, check=True).stdout
         if path:
             subprocess.run(["convert", "ppm:-", path], input=ppm, check=True)
@@ -181,3 +181,35 @@ def run(test):
     finally:
         display.close()
     print("1 passed, 0 failed")
+
+
+def read_bmp(path):
+    """An uncompressed palette BMP of 4 or 8 bits per pixel as rows of (r, g, b)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    u32 = lambda at: int.from_bytes(data[at:at + 4], "little")
+    offset, info, width, height = u32(10), u32(14), u32(18), u32(22)
+    bits = int.from_bytes(data[28:30], "little")
+    colours = u32(46) or (1 << bits)
+    palette = [(data[14 + info + 4 * i + 2], data[14 + info + 4 * i + 1], data[14 + info + 4 * i])
+               for i in range(colours)]
+    stride = ((width * bits + 31) // 32) * 4
+    rows = []
+    for row in range(height):
+        base = offset + stride * row
+        line = []
+        for x in range(width):
+            byte = data[base + x * bits // 8]
+            index = byte if bits == 8 else (byte >> 4 if x % 2 == 0 else byte & 15)
+            line.append(palette[index])
+        rows.append(line)
+    rows.reverse()  # stored bottom-up
+    return width, height, rows
+
+
+def differing_pixels(screen, left, top, image, skip=lambda x, y: False):
+    """How many pixels of the image differ from the screen with the image's corner at
+    (left, top)."""
+    width, height, rows = image
+    return sum(1 for y in range(height) for x in range(width)
+               if not skip(x, y) and screen[top + y][left + x] != rows[y][x])
