@@ -5,12 +5,17 @@
 // presenting the changed part of the framebuffer through the window surface, and re-presenting
 // on expose without asking the program; an event-driven loop (SDL_WaitEvent, no polling);
 // mouse messages in client coordinates with key-state flags and double clicks (radius 2,
-// 500 ms); the pointer held from press to release, and the release delivered on focus loss;
-// Enter, Esc, F1, Space, letters and digits with Alt; quit and close as IDCANCEL; program and
-// system cursors; the framework's own modal message box; the no-display check.
-// Missing on purpose: key repeat (a held key sends one message), the middle button's own
+// 500 ms), the click that focuses the window included; the pointer held from press to release,
+// the release delivered wherever it happens, and delivered at the last known point when the
+// window loses the focus, is hidden or minimised, or a message box opens; Enter, Esc, F1,
+// Space, letters and digits, with Alt; quit and close as IDCANCEL; program and system cursors;
+// the framework's own modal message box (one OK button, whatever the type); the no-display
+// check.
+// Missing on purpose: key repeat (a held key sends one message), moves outside the client area
+// (also while a button is held: only the release comes from there), the middle button's own
 // messages (it shows in MK_MBUTTON only), the mouse wheel, text input and IME, resizing,
-// several displays (the window goes on the first), the sound device (wired separately).
+// several displays (the window goes on the first), a grab that another client takes without
+// taking the focus (SDL does not report it), the sound device (wired separately).
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -22,6 +27,7 @@
 
 #include "platform/gdi.h"
 #include "platform/sdl/sdl_font_engine.h"
+#include "platform/sdl/sdl_x11_errors.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -201,6 +207,7 @@ bool CSdlBackend::CVideo::Start() {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (!(chosen && *chosen))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, std::getenv("WAYLAND_DISPLAY") ? "x11,wayland" : "x11");
+    IgnoreStaleWakeupErrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -210,6 +217,8 @@ bool CSdlBackend::CVideo::Start() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    // The program reads keys, never text: no input method is needed.
+    SDL_StopTextInput();
     m_state = State::Running;
     return true;
 }
@@ -440,6 +449,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
                 break;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:  // a new window surface starts empty
                     Redraw();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
