@@ -57,6 +57,13 @@ class Xvfb:
         check(number, "Xvfb did not start")
         self.display = ":" + number
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, trace):
+        self.close()
+        return False
+
     def close(self):
         self.process.terminate()
         try:
@@ -78,7 +85,11 @@ class Session:
         env = dict(self.env, QUORVEL_PROBE_LOG=self.log_path)
         self.process = subprocess.Popen([probe, "erste", "zweite"], env=env, cwd=workdir,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.window = self.find(MAIN_TITLE)
+        try:
+            self.window = self.find(MAIN_TITLE)
+        except Failure:
+            self.__exit__(Failure, None, None)
+            raise
 
     # ---- X tools
     def run(self, *args):
@@ -135,12 +146,25 @@ class Session:
     def end(self):
         """Waits for the probe to exit; its status, standard output and error."""
         out, err = self.process.communicate(timeout=DEADLINE)
-        return self.process.returncode, out.decode(), err.decode()
+        self.output = (out.decode(errors="replace"), err.decode(errors="replace"))
+        return (self.process.returncode,) + self.output
 
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
-            self.process.wait()
+        out, err = self.process.communicate()
+        return out.decode(errors="replace") + err.decode(errors="replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, trace):
+        printed = self.close()
+        if kind is not None:
+            # What the probe saw and said, to tell a fault of the backend from one of the test.
+            print("probe log:", self.lines(moves=True)[-15:])
+            print("probe output:", printed[-2000:])
+        return False
 
 
 class Image:
@@ -173,10 +197,8 @@ class Image:
 def placement(probe, shots):
     """On 1024 x 768 the window is 802 x 603 at (111, 83), black-bordered around the client
     area, a normal top-level window with the icon; Esc ends it with status 0."""
-    xvfb = Xvfb(1024, 768)
-    with tempfile.TemporaryDirectory() as work:
-        s = Session(probe, xvfb, work)
-        try:
+    with Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as work:
+        with Session(probe, xvfb, work) as s:
             check(s.geometry(s.window) == (111, 83, 802, 603),
                   f"window at {s.geometry(s.window)}")
             shot = wait_for("the painted client area",
@@ -227,17 +249,12 @@ def placement(probe, shots):
             check(status == 0, f"Esc ended with status {status}")
             check(s.lines()[-2:] == ["CANCEL", "END 2"], f"log ends {s.lines()[-2:]}")
             check(out == "" and err == "", f"printed {out!r} {err!r}")
-        finally:
-            s.close()
-            xvfb.close()
 
 
 def small_screen(probe, shots):
     """Where the window does not fit, it goes to the top-left corner; Enter ends with 0."""
-    xvfb = Xvfb(800, 600)
-    with tempfile.TemporaryDirectory() as work:
-        s = Session(probe, xvfb, work)
-        try:
+    with Xvfb(800, 600) as xvfb, tempfile.TemporaryDirectory() as work:
+        with Session(probe, xvfb, work) as s:
             check(s.geometry(s.window) == (0, 0, 802, 603), f"window at {s.geometry(s.window)}")
             shot = wait_for("the painted client area",
                             lambda: (lambda i: i if i.at(101, 101) == (255, 0, 0) else None)(
@@ -248,20 +265,16 @@ def small_screen(probe, shots):
             check(shot.at(1, 1) == BACKGROUND, "client corner")
             s.focus(s.window)
             s.xdotool("key", "Return")
-            status, _, _ = s.end()
+            status, _, err = s.end()
+            check(err == "", f"printed {err!r}")
             check(status == 0, f"Enter ended with status {status}")
             check(s.lines()[-2:] == ["OK", "END 1"], f"log ends {s.lines()[-2:]}")
-        finally:
-            s.close()
-            xvfb.close()
 
 
 def input_messages(probe, shots):
     """Clicks, double clicks (5 x 5 box), both buttons, key-state flags, the border, keys."""
-    xvfb = Xvfb(1024, 768)
-    with tempfile.TemporaryDirectory() as work:
-        s = Session(probe, xvfb, work)
-        try:
+    with Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as work:
+        with Session(probe, xvfb, work) as s:
             s.focus(s.window)
             sx, sy = s.client_to_screen(0, 0)
             at = lambda x, y: ["mousemove", sx + x, sy + y]
@@ -309,21 +322,17 @@ def input_messages(probe, shots):
                     check(0 <= x < 800 and 0 <= y < 601, f"a move outside the client: {line}")
             check("MOVE 50 60 0" in s.lines(moves=True), "no move to the first click")
             s.xdotool("key", "KP_Enter")
-            status, _, _ = s.end()
+            status, _, err = s.end()
+            check(err == "", f"printed {err!r}")
             check(status == 0, f"keypad Enter ended with status {status}")
             check(s.lines()[-2:] == ["OK", "END 1"], f"log ends {s.lines()[-2:]}")
-        finally:
-            s.close()
-            xvfb.close()
 
 
 def drag_and_focus(probe, shots):
     """A press keeps the pointer: the release comes wherever it happens, in client
     coordinates; when the window loses the focus mid-drag, the release comes at once."""
-    xvfb = Xvfb(1024, 768)
-    with tempfile.TemporaryDirectory() as work:
-        s = Session(probe, xvfb, work)
-        try:
+    with Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as work:
+        with Session(probe, xvfb, work) as s:
             s.focus(s.window)
             sx, sy = s.client_to_screen(0, 0)
             s.xdotool("mousemove", sx + 288, sy + 316, "mousedown", 1, "mousemove", sx + 308,
@@ -359,21 +368,17 @@ def drag_and_focus(probe, shots):
             check(len(ups) == 3, f"releases {ups}")
             check(s.lines()[-1] == "KEY 90 0", str(s.lines()))
             s.xdotool("key", "Escape")
-            status, _, _ = s.end()
+            status, _, err = s.end()
+            check(err == "", f"printed {err!r}")
             check(status == 0, f"Esc ended with status {status}")
-        finally:
-            s.close()
-            xvfb.close()
 
 
 def message_box(probe, shots):
     """The framework's own box: titled, modal for the window, centred over it, sized to its
     wrapped text, closed by Enter, Esc, Space or a click on OK; the window gets no input while
     it is open, a drag in progress ends, and what the box covered is shown again."""
-    xvfb = Xvfb(1024, 768)
-    with tempfile.TemporaryDirectory() as work:
-        s = Session(probe, xvfb, work)
-        try:
+    with Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as work:
+        with Session(probe, xvfb, work) as s:
             wait_for("the painted client area",
                      lambda: s.screenshot().at(212, 184) == (255, 0, 0))
             sx, sy = s.client_to_screen(0, 0)
@@ -438,11 +443,9 @@ def message_box(probe, shots):
                   str(s.lines()[-4:]))
             s.focus(s.window)
             s.xdotool("key", "Escape")
-            status, _, _ = s.end()
+            status, _, err = s.end()
+            check(err == "", f"printed {err!r}")
             check(status == 0, f"Esc ended with status {status}")
-        finally:
-            s.close()
-            xvfb.close()
 
 
 def no_display(probe, shots):
