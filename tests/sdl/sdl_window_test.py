@@ -8,6 +8,7 @@ Usage: sdl_window_test.py PROBE SCENARIO SHOTS_DIR
 
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -448,6 +449,18 @@ def message_box(probe, shots):
             check(status == 0, f"Esc ended with status {status}")
 
 
+def quit_request(probe, shots):
+    """A request to quit (SIGTERM, which SDL turns into its quit event) ends the dialog as its
+    cancel does, with status 0."""
+    with Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as work:
+        with Session(probe, xvfb, work) as s:
+            s.process.send_signal(signal.SIGTERM)
+            status, _, err = s.end()
+            check(err == "", f"printed {err!r}")
+            check(status == 0, f"quit ended with status {status}")
+            check(s.lines()[-2:] == ["CANCEL", "END 2"], f"log ends {s.lines()[-2:]}")
+
+
 def no_display(probe, shots):
     """Without a display the program says so in one line and fails, running nothing."""
     cases = [("DISPLAY unset", {}), ("DISPLAY of no server", {"DISPLAY": ":65000"})]
@@ -473,6 +486,7 @@ SCENARIOS = {
     "input": input_messages,
     "drag_and_focus": drag_and_focus,
     "message_box": message_box,
+    "quit_request": quit_request,
     "no_display": no_display,
 }
 
