@@ -1,0 +1,153 @@
+// The editor's speed on the headless backend: a repaint of the whole client area and of the
+// score, one step of a drag, and a palette click's release until the preview's first byte
+// reaches the sound device.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/score_app.h"
+#include "app/score_dlg.h"
+#include "audio/wav_format.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/headless_sound_device.h"
+#include "resources/resource_script.h"
+
+namespace {
+
+// The main dialog as the program creates it, with every slot holding an effect so that the
+// score paints its labels too.
+class Editor {
+public:
+    explicit Editor(bool withSound = false)
+        : resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
+        RegionTable = InitialRegions();
+        if (withSound) {
+            auto device = std::make_unique<CHeadlessSoundDevice>();
+            sound = device.get();
+            backend.SetSoundDevice(std::move(device));
+        }
+        theApp.Attach(backend, resources);
+        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
+        dialog = std::make_unique<CScoreDlg>(nullptr);
+        theApp.m_pMainWnd = dialog.get();
+        ok = dialog->Create();
+        for (std::int32_t s = 0; s < SLOT_COUNT; ++s)
+            dialog->m_slots[s].nEffect = (s * 7) % EFFECT_COUNT;
+        dialog->InvalidateRect(nullptr, TRUE);
+        dialog->UpdateWindow();
+    }
+    ~Editor() {
+        dialog->DestroyWindow();
+        dialog.reset();
+        theApp.m_pMainWnd = nullptr;
+    }
+    // Delivers the posted message as the modal loop does.
+    void Deliver(std::uint32_t message, CPoint p, std::uint32_t flags = 0) {
+        backend.Post({.message = message, .keyFlags = flags, .point = p});
+        dialog->PumpMessage(false);
+    }
+
+    CHeadlessBackend backend;
+    CResourceModule resources;
+    CHeadlessSoundDevice* sound = nullptr;
+    std::unique_ptr<CScoreDlg> dialog;
+    bool ok = false;
+};
+
+void BM_RepaintClientArea(benchmark::State& state) {
+    Editor editor;
+    if (!editor.ok)
+        return state.SkipWithError("the dialog could not be created");
+    for (auto _ : state) {
+        editor.dialog->InvalidateRect(nullptr, TRUE);
+        editor.dialog->UpdateWindow();
+    }
+}
+BENCHMARK(BM_RepaintClientArea)->Unit(benchmark::kMicrosecond);
+
+// What every commit, assignment and clearing costs: the score erased, painted and presented.
+void BM_RepaintScore(benchmark::State& state) {
+    Editor editor;
+    if (!editor.ok)
+        return state.SkipWithError("the dialog could not be created");
+    for (auto _ : state) {
+        editor.dialog->InvalidateRect(&ScoreArea, TRUE);
+        editor.dialog->UpdateWindow();
+    }
+}
+BENCHMARK(BM_RepaintScore)->Unit(benchmark::kMicrosecond);
+
+// One mouse move of a drag of slot 0's body: the old outline erased, the slot moved, the new
+// outline drawn, and what changed presented.
+void BM_DragMove(benchmark::State& state) {
+    Editor editor;
+    if (!editor.ok)
+        return state.SkipWithError("the dialog could not be created");
+    editor.Deliver(WM_LBUTTONDOWN, {400, 145}, MK_LBUTTON);
+    if (editor.dialog->m_nDragMode != DRAG_MOVE)
+        return state.SkipWithError("the press did not start a drag");
+    std::int32_t x = 420;
+    for (auto _ : state) {
+        x = x == 420 ? 440 : 420;
+        editor.Deliver(WM_MOUSEMOVE, {x, 145}, MK_LBUTTON);
+        editor.dialog->UpdateWindow();
+    }
+    if (RegionTable[REGION_SLOT_FIRST].left != x - 55)
+        state.SkipWithError("the slot did not follow the pointer");
+    editor.Deliver(WM_LBUTTONUP, {x, 145});
+}
+BENCHMARK(BM_DragMove)->Unit(benchmark::kMicrosecond);
+
+// A palette click's release until the device's output holds the clip's first byte: the name
+// set, the clip read from its file, the preview buffer filled and played, one sample pulled.
+// The file is a real one, an effect of about two seconds, read through the page cache.
+void BM_PaletteReleaseToFirstPreviewByte(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorvel-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::vector<std::uint8_t> samples(22050);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::uint8_t>(128 + 60 * ((i / 25) % 2 ? 1 : -1));
+        samples[0] = 200;
+        WavHeader header{};
+        BuildWavHeader(static_cast<std::uint32_t>(samples.size()), 11025, header);
+        std::ofstream file(folder / "BLACKBRD.WAV", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(header.data()), header.size());
+        file.write(reinterpret_cast<const char*>(samples.data()),
+                   static_cast<std::streamsize>(samples.size()));
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    {
+        Editor editor(true);
+        if (!editor.ok || !editor.dialog->m_pSoundBuffers[BUF_PREVIEW])
+            state.SkipWithError("no dialog or no preview buffer");
+        std::uint8_t first = 0;
+        while (state.KeepRunning()) {
+            editor.Deliver(WM_LBUTTONUP, {70, 150});
+            first = editor.sound->Pull(1).front();
+            state.PauseTiming();
+            editor.dialog->UpdateWindow();  // the name, painted after the sound has started
+            state.ResumeTiming();
+        }
+        if (first != 200)
+            state.SkipWithError("the preview's first byte did not reach the device");
+        // What the wait for the audio callback adds at most: one device period.
+        state.counters["period_ms"] = 256.0 * 1000.0 / 11025.0;
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_PaletteReleaseToFirstPreviewByte)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
