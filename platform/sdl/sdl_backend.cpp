@@ -15,7 +15,7 @@
 // (also while a button is held: only the release comes from there), the middle button's own
 // messages (it shows in MK_MBUTTON only), the mouse wheel, text input and IME, resizing,
 // several displays (the window goes on the first), a grab that another client takes without
-// taking the focus (SDL does not report it), the sound device (wired separately).
+// taking the focus (SDL does not report it).
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -27,6 +27,7 @@
 
 #include "platform/gdi.h"
 #include "platform/sdl/sdl_font_engine.h"
+#include "platform/sdl/sdl_sound_device.h"
 #include "platform/sdl/sdl_x11_errors.h"
 #include "platform/wnd.h"
 
@@ -241,19 +242,10 @@ CFileSystem& CSdlBackend::Files() {
     return PosixFileSystem();
 }
 
-namespace {
-
-// The sound device comes from its own file; until then the program runs silent.
-std::unique_ptr<CSoundDevice> OpenSoundDevice() {
-    // TODO: return CreateSdlSoundDevice(); (platform/sdl/sdl_sound_device.h)
-    return nullptr;
-}
-
-}  // namespace
-
 CSoundDevice* CSdlBackend::SoundDevice() {
+    // Null when there is no output: the program then runs silent.
     if (!std::exchange(m_soundOpened, true))
-        m_sound = OpenSoundDevice();
+        m_sound = CreateSdlSoundDevice();
     return m_sound.get();
 }
 

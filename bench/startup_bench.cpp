@@ -1,0 +1,102 @@
+// The program's start to its first presented frame, against a bare SDL window of the same
+// size, and the CPU the real program uses while it waits for the user. Needs a display.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "app/score_app.h"
+#include "app/score_dlg.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_baseline.h"
+#include "resources/resource_script.h"
+
+extern char** environ;
+
+namespace {
+
+void BM_BareSdlFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!BareSdlFirstFrame(802, 603)) {
+            state.SkipWithError("no display");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_BareSdlFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// All a start does up to the first frame on the screen: the backend, the resources decoded
+// afresh, the dialog's initialisation with the sound start-up and the ambience, the first paint.
+void BM_ProgramFirstFrame(benchmark::State& state) {
+    char name[] = "quorvel";
+    char* argv[] = {name, nullptr};
+    for (auto _ : state) {
+        CSdlBackend backend(1, argv);
+        if (!backend.HasDisplay()) {
+            state.SkipWithError("no display");
+            return;
+        }
+        CResourceModule resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile);
+        theApp.Attach(backend, resources);
+        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
+        RegionTable = InitialRegions();
+        CScoreDlg dialog(nullptr);
+        theApp.m_pMainWnd = &dialog;
+        if (!dialog.Create())
+            state.SkipWithError("the dialog was not created");
+        dialog.DestroyWindow();
+        theApp.m_pMainWnd = nullptr;
+    }
+}
+BENCHMARK(BM_ProgramFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double CpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The real program, idle in its window with the ambience looping, over ten seconds.
+void BM_IdleCpu(benchmark::State& state) {
+    const char* program = std::getenv("QUORVEL_BIN");
+    if (!program) {
+        state.SkipWithError("QUORVEL_BIN is not set");
+        return;
+    }
+    for (auto _ : state) {
+        pid_t pid = 0;
+        char* argv[] = {const_cast<char*>(program), nullptr};
+        if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("the program did not start");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // past its start
+        const double before = CpuSeconds(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const double used = CpuSeconds(pid) - before;
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        state.counters["cpu_percent_of_a_core"] = used / 10.0 * 100.0;
+    }
+}
+BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
