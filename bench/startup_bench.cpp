@@ -23,40 +23,57 @@ extern char** environ;
 
 namespace {
 
-void BM_BareSdlFirstFrame(benchmark::State& state) {
-    for (auto _ : state) {
-        if (!BareSdlFirstFrame(802, 603)) {
-            state.SkipWithError("no display");
-            return;
-        }
-    }
-}
-BENCHMARK(BM_BareSdlFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+using Clock = std::chrono::steady_clock;
 
 // All a start does up to the first frame on the screen: the backend, the resources decoded
 // afresh, the dialog's initialisation with the sound start-up and the ambience, the first paint.
-void BM_ProgramFirstFrame(benchmark::State& state) {
+bool ProgramFirstFrame() {
     char name[] = "quorvel";
     char* argv[] = {name, nullptr};
-    for (auto _ : state) {
-        CSdlBackend backend(1, argv);
-        if (!backend.HasDisplay()) {
-            state.SkipWithError("no display");
-            return;
-        }
-        CResourceModule resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile);
-        theApp.Attach(backend, resources);
-        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
-        RegionTable = InitialRegions();
-        CScoreDlg dialog(nullptr);
-        theApp.m_pMainWnd = &dialog;
-        if (!dialog.Create())
-            state.SkipWithError("the dialog was not created");
-        dialog.DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-    }
+    CSdlBackend backend(1, argv);
+    if (!backend.HasDisplay())
+        return false;
+    CResourceModule resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile);
+    theApp.Attach(backend, resources);
+    theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
+    RegionTable = InitialRegions();
+    CScoreDlg dialog(nullptr);
+    theApp.m_pMainWnd = &dialog;
+    const bool shown = dialog.Create();
+    dialog.DestroyWindow();
+    theApp.m_pMainWnd = nullptr;
+    return shown;
 }
-BENCHMARK(BM_ProgramFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+bool BareFirstFrame() {
+    return BareSdlFirstFrame(802, 603);
+}
+
+double Seconds(bool (*start)()) {
+    const auto begin = Clock::now();
+    start();
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// The program's start against a bare SDL window of the same size presenting one frame, the
+// two taking turns so that both see the same machine.
+void BM_ProgramFirstFrame(benchmark::State& state) {
+    if (!ProgramFirstFrame() || !BareFirstFrame()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    double program = 0, bare = 0;
+    for (auto _ : state) {
+        program += Seconds(ProgramFirstFrame);
+        bare += Seconds(BareFirstFrame);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["program_ms"] = program / runs * 1e3;
+    state.counters["bare_sdl_ms"] = bare / runs * 1e3;
+    state.counters["ratio_to_bare_sdl"] = program / bare;
+    state.SetLabel("goal: ratio_to_bare_sdl <= 1.3");
+}
+BENCHMARK(BM_ProgramFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 double CpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -94,6 +111,7 @@ void BM_IdleCpu(benchmark::State& state) {
         waitpid(pid, nullptr, 0);
         state.counters["cpu_percent_of_a_core"] = used / 10.0 * 100.0;
     }
+    state.SetLabel("goal: cpu_percent_of_a_core < 1");
 }
 BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
