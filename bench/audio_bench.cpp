@@ -71,10 +71,12 @@ private:
 };
 
 // The main dialog as the program creates it, on the headless backend, with a sound device
-// and all eight slots assigned at their first places, stretched to overlap.
+// and all eight slots assigned at their first places, each stretched to the given share of the
+// loop (a quarter is the slots' first width; the whole loop the most a score can ask).
 class Program {
 public:
-    Program() : m_resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
+    explicit Program(double slotLength = 0.25)
+        : m_resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
         m_backend.SetSoundDevice(std::make_unique<CHeadlessSoundDevice>());
         RegionTable = InitialRegions();
         theApp.Attach(m_backend, m_resources);
@@ -85,7 +87,7 @@ public:
         for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
             dialog->m_nSelectedEffect = s * 3;
             dialog->AssignSlot(s);
-            dialog->m_slots[s].dLengthFraction = 0.6;
+            dialog->m_slots[s].dLengthFraction = slotLength;
         }
     }
     ~Program() {
@@ -160,7 +162,7 @@ void SetGoal(benchmark::State& state, std::uint32_t seconds) {
 void BM_PlayScore(benchmark::State& state) {
     const auto seconds = static_cast<std::uint32_t>(state.range(0));
     Folder folder(seconds * RATE);
-    Program program;
+    Program program(static_cast<double>(state.range(1)) / 100.0);
     if (!program.Ready()) {
         state.SkipWithError("the dialog did not start with its ambience");
         return;
@@ -170,14 +172,17 @@ void BM_PlayScore(benchmark::State& state) {
     program.dialog->StopScore();
     SetGoal(state, seconds);
 }
-BENCHMARK(BM_PlayScore)->ArgName("ambience_s")->Arg(20)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayScore)
+    ->ArgNames({"ambience_s", "slot_percent"})
+    ->ArgsProduct({{20, 600}, {25, 100}})
+    ->Unit(benchmark::kMillisecond);
 
 // Record: mixes eight slots and writes (and flushes) a new file; the file is removed between
 // iterations, outside the timing.
 void BM_RecordScore(benchmark::State& state) {
     const auto seconds = static_cast<std::uint32_t>(state.range(0));
     Folder folder(seconds * RATE);
-    Program program;
+    Program program(static_cast<double>(state.range(1)) / 100.0);
     if (!program.Ready()) {
         state.SkipWithError("the dialog did not start with its ambience");
         return;
@@ -195,7 +200,10 @@ void BM_RecordScore(benchmark::State& state) {
     }
     SetGoal(state, seconds);
 }
-BENCHMARK(BM_RecordScore)->ArgName("ambience_s")->Arg(20)->Arg(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordScore)
+    ->ArgNames({"ambience_s", "slot_percent"})
+    ->ArgsProduct({{20, 600}, {25, 100}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
