@@ -69,6 +69,7 @@ void BM_RepaintClientArea(benchmark::State& state) {
         editor.dialog->InvalidateRect(nullptr, TRUE);
         editor.dialog->UpdateWindow();
     }
+    state.SetLabel("goal: time < 16 ms");  // within one frame of a 60 Hz display
 }
 BENCHMARK(BM_RepaintClientArea)->Unit(benchmark::kMicrosecond);
 
@@ -81,6 +82,7 @@ void BM_RepaintScore(benchmark::State& state) {
         editor.dialog->InvalidateRect(&ScoreArea, TRUE);
         editor.dialog->UpdateWindow();
     }
+    state.SetLabel("goal: time < 1 ms");
 }
 BENCHMARK(BM_RepaintScore)->Unit(benchmark::kMicrosecond);
 
@@ -101,6 +103,7 @@ void BM_DragMove(benchmark::State& state) {
     }
     if (RegionTable[REGION_SLOT_FIRST].left != x - 55)
         state.SkipWithError("the slot did not follow the pointer");
+    state.SetLabel("goal: time < 0.1 ms");
     editor.Deliver(WM_LBUTTONUP, {x, 145});
 }
 BENCHMARK(BM_DragMove)->Unit(benchmark::kMicrosecond);
@@ -140,8 +143,9 @@ void BM_PaletteReleaseToFirstPreviewByte(benchmark::State& state) {
         }
         if (first != 200)
             state.SkipWithError("the preview's first byte did not reach the device");
-        // What the wait for the audio callback adds at most: one device period.
-        state.counters["period_ms"] = 256.0 * 1000.0 / 11025.0;
+        // Within one device period of 256 frames; the audio callback's wait for its next
+        // period comes on top of this and is not the program's.
+        state.SetLabel("goal: time < 23.2 ms");
     }
     std::filesystem::current_path(before);
     std::filesystem::remove_all(folder);
