@@ -99,7 +99,12 @@ public:
     void StopScore();
     std::int32_t RenderTrack(std::int32_t track);
     void RecordScore();
-    static std::uint8_t MixSample(std::uint8_t a, std::uint8_t b, std::int32_t shift);
+    // Adds b's deviation from silence, shifted right (toward minus infinity), to a, saturated.
+    static std::uint8_t MixSample(std::uint8_t a, std::uint8_t b, std::int32_t shift) {
+        const std::int32_t v =
+            static_cast<std::int32_t>(a) + ((static_cast<std::int32_t>(b) - 128) >> shift);
+        return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
     static void BuildWavHeader(std::uint32_t dataLength, std::uint32_t sampleRate,
                                std::span<std::uint8_t, WAV_HEADER_BYTES> header);
     std::int32_t WriteWavFile(std::span<const std::uint8_t, WAV_HEADER_BYTES> header,

@@ -22,12 +22,6 @@ bool WriteAll(CWriteFile& file, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::uint8_t CScoreDlg::MixSample(std::uint8_t a, std::uint8_t b, std::int32_t shift) {
-    const std::int32_t d = (static_cast<std::int32_t>(b) - 128) >> shift;  // toward minus infinity
-    const std::int32_t v = static_cast<std::int32_t>(a) + d;
-    return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-}
-
 void CScoreDlg::BuildWavHeader(std::uint32_t dataLength, std::uint32_t sampleRate,
                                std::span<std::uint8_t, WAV_HEADER_BYTES> header) {
     ::BuildWavHeader(dataLength, sampleRate, header);

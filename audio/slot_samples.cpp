@@ -1,6 +1,6 @@
 // Laying one slot's clip into a block of samples, as Listen and Record both need: the clip
 // from the slot's start, repeated from its first byte to fill the slot's length.
-#include <cstdio>
+#include <algorithm>
 
 #include "app/score_dlg.h"
 #include "audio/wave_clip.h"
@@ -9,25 +9,29 @@ void CScoreDlg::LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundByte
                              std::span<std::uint8_t> block, bool mix) {
     const double length = static_cast<double>(backgroundBytes);
     const auto start = static_cast<std::int64_t>(slot.dStartFraction * length);
-    char name[16];
-    std::snprintf(name, sizeof name, "%s.WAV", m_apszEffectFiles[slot.nEffect]);
-    LoadClip(name);
+    const WavFileName name(m_apszEffectFiles[slot.nEffect]);
+    LoadClip(name.text);
     const std::uint8_t* clip = m_pCurrentClip->GetData();
-    const std::uint32_t clipBytes = m_pCurrentClip->GetLength();
+    const std::int64_t clipBytes = m_pCurrentClip->GetLength();
     const auto count = static_cast<std::int64_t>(slot.dLengthFraction * length);
-    if (count > 0 && clipBytes > 0) {
-        const auto end = static_cast<std::int64_t>(block.size());
-        std::uint32_t p = 0;
-        for (std::int64_t i = 0; i < count; ++i) {
-            const std::int64_t at = start + i;
-            if (at >= end)
-                break;  // the rest of the slot lies past the block
-            if (at >= 0) {
-                std::uint8_t& sample = block[static_cast<std::size_t>(at)];
-                sample = mix ? MixSample(sample, clip[p], 1) : clip[p];
-            }
-            if (++p == clipBytes)
-                p = 0;
+    // Only the part of the slot that lies inside the block is written; the clip position
+    // there follows from how far the slot began before it.
+    const std::int64_t first = std::max<std::int64_t>(start, 0);
+    const std::int64_t last = std::min<std::int64_t>(start + std::max<std::int64_t>(count, 0),
+                                                     static_cast<std::int64_t>(block.size()));
+    if (clipBytes > 0 && first < last) {
+        std::int64_t p = (first - start) % clipBytes;
+        // One run per repeat of the clip, up to the clip's end or the slot's.
+        for (std::int64_t at = first; at < last; p = 0) {
+            const std::int64_t run = std::min(last - at, clipBytes - p);
+            std::uint8_t* out = block.data() + at;
+            const std::uint8_t* in = clip + p;
+            if (mix)
+                for (std::int64_t i = 0; i < run; ++i)
+                    out[i] = MixSample(out[i], in[i], 1);
+            else
+                std::copy_n(in, run, out);
+            at += run;
         }
     }
     m_pCurrentClip.reset();

@@ -1,22 +1,9 @@
 // The dialog's sound side: the device, the six buffers, the ambience that loops for the whole
 // run and the preview of the effect last clicked.
 #include <algorithm>
-#include <cstdio>
 
 #include "app/score_dlg.h"
 #include "audio/wave_clip.h"
-
-namespace {
-
-// The effect's or scene's file: its base name and ".WAV", in the current directory.
-struct ClipName {
-    explicit ClipName(const char* baseName) {
-        std::snprintf(text, sizeof text, "%s.WAV", baseName);
-    }
-    char text[16];
-};
-
-}  // namespace
 
 void CScoreDlg::StartSound() {
     for (CSoundBuffer*& buffer : m_pSoundBuffers)
@@ -62,7 +49,7 @@ void CScoreDlg::CreateBuffers(std::uint16_t first, std::uint16_t last, std::uint
 }
 
 void CScoreDlg::StartBackground() {
-    const ClipName name(m_apszSceneFiles[m_nScene]);
+    const WavFileName name(m_apszSceneFiles[m_nScene]);
     LoadClip(name.text);
     m_dwBackgroundBytes = m_pCurrentClip ? m_pCurrentClip->GetLength() : 0;
     CreateBuffers(BUF_BACKGROUND, BUF_BACKGROUND + 1, m_dwBackgroundBytes);
@@ -85,7 +72,7 @@ std::int32_t CScoreDlg::LoadPreview(std::int32_t effect, std::uint16_t buffer) {
     CSoundBuffer* preview = m_pSoundBuffers[buffer];
     std::int32_t result = 0;
     if (preview) {
-        const ClipName name(m_apszEffectFiles[effect]);
+        const WavFileName name(m_apszEffectFiles[effect]);
         LoadClip(name.text);
         std::uint8_t *region1 = nullptr, *region2 = nullptr;
         std::uint32_t size1 = 0, size2 = 0;

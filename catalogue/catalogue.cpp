@@ -1,6 +1,7 @@
 // The effect and scene tables and the command-line scene rule.
 #include "catalogue/catalogue.h"
 
+#include <cstdio>
 #include <cstring>
 
 const std::array<const char*, EFFECT_COUNT> EffectTable::displayNames = {
@@ -33,4 +34,8 @@ std::int32_t SceneFromCommandLine(const char* commandLine) {
     const std::int32_t d =
         static_cast<std::int32_t>(static_cast<signed char>(commandLine[length - 1])) - 48;
     return d > 0 && d < 6 ? d - 1 : 0;
+}
+
+WavFileName::WavFileName(const char* baseName) {
+    std::snprintf(text, sizeof text, "%s.WAV", baseName);
 }

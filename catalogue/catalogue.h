@@ -33,6 +33,13 @@ struct SceneTable {
     static const std::array<std::uint16_t, SCENE_COUNT> labels;
 };
 
+// The WAV file of an effect or a scene: its base name followed by ".WAV", with no folder, so
+// that it is looked up in the current directory.
+struct WavFileName {
+    explicit WavFileName(const char* baseName);
+    char text[16];
+};
+
 // The scene chosen by the command line's last character: "1" to "5" give scenes 0 to 4,
 // anything else (no character at all too) the seaside.
 std::int32_t SceneFromCommandLine(const char* commandLine);
