@@ -1,6 +1,7 @@
 // The real file system, through POSIX calls.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,10 +61,14 @@ private:
 class CPosixFileSystem final : public CFileSystem {
 public:
     std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        // Without waiting: a FIFO or a device named like a sound file must not hang the program.
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return nullptr;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+            ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return nullptr;
         }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -268,14 +269,20 @@ TEST(WaveClip, TwoLoadsInARowEachReadTheFile) {
     EXPECT_EQ(files.readSizes, (std::vector<std::size_t>{44, 300, 44, 300}));
 }
 
-// A read error (a folder in place of a file opens but cannot be read) is a failed load.
-TEST(WaveClip, UnreadableFileDoesNotLoad) {
-    ScratchFolder folder;
-    std::filesystem::create_directory(NAME);
-    const CWaveClip clip(NAME, PosixFileSystem());
-    EXPECT_EQ(clip.IsLoaded(), 0);
-    EXPECT_EQ(clip.GetData(), nullptr);
-    EXPECT_EQ(clip.GetLength(), 0u);
+// Something that is not a plain file under the clip's name does not load, and a FIFO with no
+// writer does not hang the program in its open.
+TEST(WaveClip, NotAPlainFileDoesNotLoad) {
+    for (const bool fifo : {false, true}) {
+        ScratchFolder folder;
+        if (fifo)
+            ASSERT_EQ(::mkfifo(NAME, 0644), 0);
+        else
+            std::filesystem::create_directory(NAME);
+        const CWaveClip clip(NAME, PosixFileSystem());
+        EXPECT_EQ(clip.IsLoaded(), 0) << (fifo ? "FIFO" : "folder");
+        EXPECT_EQ(clip.GetData(), nullptr);
+        EXPECT_EQ(clip.GetLength(), 0u);
+    }
 }
 
 }  // namespace
