@@ -107,6 +107,9 @@ def read_ppm(data):
     return width, height, rows
 
 
+_made_folders = []  # removed when the test passes; kept to look at when it fails
+
+
 class Program:
     """The program started on a display in a fresh folder holding copies of the 30 WAV files,
     with its sound written by SDL's disk driver to audio.raw in that folder."""
@@ -122,10 +125,13 @@ class Program:
         env = display.env()
         env["SDL_AUDIODRIVER"] = "disk"
         env["SDL_DISKAUDIOFILE"] = self.audio
-        env["SDL_DISKAUDIODELAY"] = env.get("SDL_DISKAUDIODELAY", "0")
+        # One period of 256 frames every 23 ms: real time, unless a test asks for faster.
+        env["SDL_DISKAUDIODELAY"] = env.get("SDL_DISKAUDIODELAY", "23")
         argv = [BIN] + ([str(scene)] if scene is not None else [])
         if user:
             argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + argv
+        if not folder:
+            _made_folders.append(self.folder)
         self.proc = subprocess.Popen(argv, cwd=self.folder, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.window = None
@@ -180,6 +186,8 @@ def run(test):
         test(display)
     finally:
         display.close()
+    for folder in _made_folders:
+        shutil.rmtree(folder, ignore_errors=True)
     print("1 passed, 0 failed")
 
 
