@@ -20,13 +20,13 @@ bool CScoreApp::OnCmdMsg(std::uint16_t id) {
     return false;
 }
 
-BOOL CScoreApp::InitInstance() {
+bool CScoreApp::InitInstance() {
     auto dialog = std::make_unique<CScoreDlg>(nullptr);
     m_pMainWnd = dialog.get();
     SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
     dialog->DoModal();
     m_pMainWnd = nullptr;
-    return FALSE;
+    return false;
 }
 
 int RunProgram(CBackend& backend) {

@@ -7,7 +7,7 @@ class CScoreApp : public CWinApp {
 public:
     CScoreApp();
     ~CScoreApp() override;
-    BOOL InitInstance() override;
+    bool InitInstance() override;
     bool OnCmdMsg(std::uint16_t id) override;
 
     // The program's resources: the embedded files through the resource script.

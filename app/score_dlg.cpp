@@ -23,17 +23,17 @@ CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {
 
 CScoreDlg::~CScoreDlg() = default;
 
-bool CScoreDlg::OnWndMsg(const CMessage& message, LRESULT& result) {
+bool CScoreDlg::OnWndMsg(const CMessage& message, std::intptr_t& result) {
     return DispatchMessageMap<CScoreDlg>(*this, messageMap, message, result);
 }
 
 void CScoreDlg::DoDataExchange(CDataExchange*) {}  // no control is bound to a member
 
-HCURSOR CScoreDlg::OnQueryDragIcon() {
-    return reinterpret_cast<HCURSOR>(m_hIcon);
+CursorHandle CScoreDlg::OnQueryDragIcon() {
+    return reinterpret_cast<CursorHandle>(m_hIcon);
 }
 
-BOOL CScoreDlg::OnInitDialog() {
+bool CScoreDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<std::intptr_t>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<std::intptr_t>(m_hIcon));
@@ -72,14 +72,14 @@ BOOL CScoreDlg::OnInitDialog() {
     m_hGrabCursor = LoadCursor(m_hInstance, IDC_HAND_GRAB);
 
     StartSound();  // the dialog runs with or without sound
-    return TRUE;
+    return true;
 }
 
-LRESULT CScoreDlg::SetStaticBitmap(std::uint16_t controlId, std::uint16_t bitmapId) {
+std::intptr_t CScoreDlg::SetStaticBitmap(std::uint16_t controlId, std::uint16_t bitmapId) {
     CWnd* control = GetDlgItem(controlId);
     if (!control)
         return 0;
-    const HBITMAP bitmap = LoadBitmap(m_hInstance, bitmapId);
+    const BitmapHandle bitmap = LoadBitmap(m_hInstance, bitmapId);
     return control->SendMessage(STM_SETIMAGE, IMAGE_BITMAP,
                                 reinterpret_cast<std::intptr_t>(bitmap));
 }

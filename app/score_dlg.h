@@ -37,8 +37,8 @@ constexpr std::uint16_t IDC_STOP = 1009;
 constexpr std::uint16_t IDC_RECORD = 1012;
 constexpr std::uint16_t IDC_SCENE_LABEL = 1014;
 
-constexpr COLORREF DIALOG_BK_COLOUR = RGB(255, 255, 255);
-constexpr COLORREF DIALOG_TEXT_COLOUR = RGB(132, 126, 172);
+constexpr ColourValue DIALOG_BK_COLOUR = RGB(255, 255, 255);
+constexpr ColourValue DIALOG_TEXT_COLOUR = RGB(132, 126, 172);
 
 // Sound.
 constexpr std::int32_t SAMPLE_RATE = 11025;
@@ -56,8 +56,8 @@ constexpr std::uint16_t BUF_BACKGROUND = 5;
 constexpr std::size_t BUFFER_COUNT = 6;
 
 // Painting and editing.
-constexpr COLORREF SLOT_FILL_COLOUR = RGB(153, 204, 204);
-constexpr COLORREF BODY_COLOUR_MIN = 0x0099CCCC;
+constexpr ColourValue SLOT_FILL_COLOUR = RGB(153, 204, 204);
+constexpr ColourValue BODY_COLOUR_MIN = 0x0099CCCC;
 constexpr std::int32_t PALETTE_CELL = 33;
 // The narrowest a drag may leave a slot: two outlines and a body between them.
 constexpr std::int32_t MIN_SLOT_WIDTH = 3;
@@ -75,10 +75,10 @@ public:
     ~CScoreDlg() override;
 
     // ---- start-up and end
-    BOOL OnInitDialog() override;
+    bool OnInitDialog() override;
     void DoDataExchange(CDataExchange* exchange) override;
-    HCURSOR OnQueryDragIcon();
-    LRESULT SetStaticBitmap(std::uint16_t controlId, std::uint16_t bitmapId);
+    CursorHandle OnQueryDragIcon();
+    std::intptr_t SetStaticBitmap(std::uint16_t controlId, std::uint16_t bitmapId);
 
     // ---- score
     void ResetScore();
@@ -136,13 +136,13 @@ public:
     std::array<std::uint16_t, SCENE_COUNT> m_awScenePictures{};
     std::array<std::uint16_t, SCENE_COUNT> m_awSceneLabels{};
     std::array<ScoreSlot, SLOT_COUNT> m_slots{};
-    HINSTANCE m_hInstance = nullptr;
+    ModuleHandle m_hInstance = nullptr;
     std::array<CSoundBuffer*, BUFFER_COUNT> m_pSoundBuffers{};  // owned by the device
     CSoundDevice* m_pDirectSound = nullptr;                     // lives as long as the program
-    HICON m_hIcon = nullptr;
-    HCURSOR m_hPointCursor = nullptr;
-    HCURSOR m_hSizeCursor = nullptr;
-    HCURSOR m_hGrabCursor = nullptr;
+    IconHandle m_hIcon = nullptr;
+    CursorHandle m_hPointCursor = nullptr;
+    CursorHandle m_hSizeCursor = nullptr;
+    CursorHandle m_hGrabCursor = nullptr;
     std::uint32_t m_dwPreviewFillBytes = 0;
     std::int32_t m_bPreviewReady = 0;
     std::unique_ptr<CWaveClip> m_pCurrentClip;
@@ -153,7 +153,7 @@ public:
     std::array<CRect*, REGION_COUNT> m_pRegions{};
 
 protected:
-    bool OnWndMsg(const CMessage& message, LRESULT& result) override;
+    bool OnWndMsg(const CMessage& message, std::intptr_t& result) override;
 
 private:
     void InvalidateScore();

@@ -28,20 +28,20 @@ std::int32_t CScoreDlg::InitSound() {
 void CScoreDlg::CreateBuffers(std::uint16_t first, std::uint16_t last, std::uint32_t size) {
     if (!m_pDirectSound || size == 0)
         return;
-    WAVEFORMATEX format;
-    format.wFormatTag = WAVE_FORMAT_PCM;
-    format.nChannels = 1;
-    format.nSamplesPerSec = static_cast<std::uint32_t>(m_nSampleRate);
-    format.nAvgBytesPerSec = static_cast<std::uint32_t>(m_nSampleRate);
-    format.nBlockAlign = 1;
-    format.wBitsPerSample = 8;
-    format.cbSize = 0;
-    DSBUFFERDESC desc;
-    desc.dwSize = 20;
-    desc.dwFlags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
-    desc.dwBufferBytes = size;
-    desc.dwReserved = 0;
-    desc.lpwfxFormat = &format;
+    WaveFormat format;
+    format.formatTag = WAVE_FORMAT_PCM;
+    format.channels = 1;
+    format.samplesPerSecond = static_cast<std::uint32_t>(m_nSampleRate);
+    format.averageBytesPerSecond = static_cast<std::uint32_t>(m_nSampleRate);
+    format.blockAlign = 1;
+    format.bitsPerSample = 8;
+    format.extraSize = 0;
+    SoundBufferDesc desc;
+    desc.recordSize = 20;
+    desc.flags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
+    desc.bufferBytes = size;
+    desc.reserved = 0;
+    desc.format = &format;
     for (std::uint16_t i = first; i < last; ++i) {
         if (!m_pDirectSound->CreateSoundBuffer(desc, &m_pSoundBuffers[i]))
             m_pSoundBuffers[i] = nullptr;

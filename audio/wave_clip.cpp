@@ -44,13 +44,13 @@ std::int32_t CWaveClip::Load(const char* fileName, CFileSystem& files) {
     // A file shorter than its header says: the rest is silence, not whatever memory held.
     std::fill(data.get() + delivered, data.get() + length, std::uint8_t{128});
 
-    m_format.wFormatTag = U16(&header[20]);
-    m_format.nChannels = U16(&header[22]);
-    m_format.nSamplesPerSec = U32(&header[24]);
-    m_format.nAvgBytesPerSec = U32(&header[28]);
-    m_format.nBlockAlign = U16(&header[32]);
-    m_format.wBitsPerSample = U16(&header[34]);
-    m_format.cbSize = 0;
+    m_format.formatTag = U16(&header[20]);
+    m_format.channels = U16(&header[22]);
+    m_format.samplesPerSecond = U32(&header[24]);
+    m_format.averageBytesPerSecond = U32(&header[28]);
+    m_format.blockAlign = U16(&header[32]);
+    m_format.bitsPerSample = U16(&header[34]);
+    m_format.extraSize = 0;
     m_pData = std::move(data);
     m_dwLength = length;
     return 1;

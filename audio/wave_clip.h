@@ -19,13 +19,13 @@ public:
     const std::uint8_t* GetData() const { return m_pData.get(); }
     std::uint32_t GetLength() const { return m_dwLength; }
     std::int32_t IsLoaded() const { return m_bLoaded; }
-    const WAVEFORMATEX& Format() const { return m_format; }
+    const WaveFormat& Format() const { return m_format; }
 
 private:
     std::int32_t Load(const char* fileName, CFileSystem& files);
 
     const char* m_pszFileName;  // the caller's, read only during the load
-    WAVEFORMATEX m_format{};
+    WaveFormat m_format{};
     SampleBlock m_pData;
     std::uint32_t m_dwLength = 0;
     std::int32_t m_bLoaded = 0;

@@ -40,7 +40,7 @@ public:
         ok = dialog->Create();
         for (std::int32_t s = 0; s < SLOT_COUNT; ++s)
             dialog->m_slots[s].nEffect = (s * 7) % EFFECT_COUNT;
-        dialog->InvalidateRect(nullptr, TRUE);
+        dialog->InvalidateRect(nullptr, true);
         dialog->UpdateWindow();
     }
     ~Editor() {
@@ -66,7 +66,7 @@ void BM_RepaintClientArea(benchmark::State& state) {
     if (!editor.ok)
         return state.SkipWithError("the dialog could not be created");
     for (auto _ : state) {
-        editor.dialog->InvalidateRect(nullptr, TRUE);
+        editor.dialog->InvalidateRect(nullptr, true);
         editor.dialog->UpdateWindow();
     }
     state.SetLabel("goal: time < 16 ms");  // within one frame of a 60 Hz display
@@ -79,7 +79,7 @@ void BM_RepaintScore(benchmark::State& state) {
     if (!editor.ok)
         return state.SkipWithError("the dialog could not be created");
     for (auto _ : state) {
-        editor.dialog->InvalidateRect(&ScoreArea, TRUE);
+        editor.dialog->InvalidateRect(&ScoreArea, true);
         editor.dialog->UpdateWindow();
     }
     state.SetLabel("goal: time < 1 ms");

@@ -67,12 +67,12 @@ BENCHMARK(BM_Mix)
 void BM_DeviceRender(benchmark::State& state) {
     CMutexSoundLock lock;
     CMemorySoundDevice device(lock);
-    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
-    DSBUFFERDESC desc;
-    desc.dwFlags = 0xE0;
-    desc.lpwfxFormat = &format;
+    const WaveFormat format{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+    SoundBufferDesc desc;
+    desc.flags = 0xE0;
+    desc.format = &format;
     for (int i = 0; i < 6; ++i) {
-        desc.dwBufferBytes = i == 0 ? PREVIEW_BYTES : TWENTY_SECONDS + i;
+        desc.bufferBytes = i == 0 ? PREVIEW_BYTES : TWENTY_SECONDS + i;
         CSoundBuffer* buffer = nullptr;
         if (!device.CreateSoundBuffer(desc, &buffer)) {
             state.SkipWithError("buffer not created");

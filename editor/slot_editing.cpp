@@ -9,7 +9,7 @@ void CScoreDlg::OnLButtonDown(std::uint32_t, CPoint point) {
     const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
     if (r < REGION_COUNT) {
         CClientDC dc(this);
-        const COLORREF colour = dc.GetPixel(point);
+        const ColourValue colour = dc.GetPixel(point);
         const CRect& rect = *m_pRegions[r];
         std::int32_t mode = DRAG_NONE;
         if (colour >= BODY_COLOUR_MIN)

@@ -42,7 +42,7 @@ public:
     virtual bool NextMessage(CMessage& message, bool wait) = 0;
     // Shows what changed of the framebuffer.
     virtual void Present(const CSurface& screen, const CRect& changed) = 0;
-    virtual void SetCursor(HCURSOR cursor) = 0;
+    virtual void SetCursor(CursorHandle cursor) = 0;
 
     // A modal box owned by the window with the text, the caption and one OK button; returns
     // IDOK when closed.

@@ -4,24 +4,24 @@
 #include <cstdlib>
 #include <utility>
 
-CCanvas::CCanvas(std::int32_t width, std::int32_t height, CFontEngine& fonts, COLORREF fill)
+CCanvas::CCanvas(std::int32_t width, std::int32_t height, CFontEngine& fonts, ColourValue fill)
     : m_surface(width, height, fill), m_fonts(fonts) {}
 
-BOOL CPen::CreatePen(int style, int /*width*/, COLORREF colour) {
+bool CPen::CreatePen(int style, int /*width*/, ColourValue colour) {
     if (style != PS_SOLID)
-        return FALSE;
+        return false;
     m_colour = colour;
     m_created = true;
-    return TRUE;
+    return true;
 }
 
-BOOL CBrush::CreateSolidBrush(COLORREF colour) {
+bool CBrush::CreateSolidBrush(ColourValue colour) {
     m_colour = colour;
     m_created = true;
-    return TRUE;
+    return true;
 }
 
-BOOL CFont::CreateFont(std::int32_t height, std::int32_t /*width*/, std::int32_t /*escapement*/,
+bool CFont::CreateFont(std::int32_t height, std::int32_t /*width*/, std::int32_t /*escapement*/,
                        std::int32_t /*orientation*/, std::int32_t weight, std::uint8_t italic,
                        std::uint8_t /*underline*/, std::uint8_t /*strikeOut*/,
                        std::uint8_t /*charSet*/, std::uint8_t /*outPrecision*/,
@@ -31,11 +31,11 @@ BOOL CFont::CreateFont(std::int32_t height, std::int32_t /*width*/, std::int32_t
                            faceName ? faceName : ""});
 }
 
-BOOL CFont::CreateFontSpec(const CFontSpec& spec) {
+bool CFont::CreateFontSpec(const CFontSpec& spec) {
     m_spec = spec;
     m_face.reset();
     m_created = true;
-    return TRUE;
+    return true;
 }
 
 const CFontFace& CFont::Face(CFontEngine& engine) const {
@@ -50,7 +50,7 @@ CFontSpec SystemFontSpec() {
 
 namespace {
 
-COLORREF ApplyRop(int rop, COLORREF screen, COLORREF pen) {
+ColourValue ApplyRop(int rop, ColourValue screen, ColourValue pen) {
     switch (rop) {
         case R2_XORPEN:
             return (screen ^ pen) & 0xFFFFFF;
@@ -61,7 +61,7 @@ COLORREF ApplyRop(int rop, COLORREF screen, COLORREF pen) {
     }
 }
 
-COLORREF Blend(COLORREF under, COLORREF over, std::uint32_t alpha) {
+ColourValue Blend(ColourValue under, ColourValue over, std::uint32_t alpha) {
     auto mix = [alpha](std::uint32_t a, std::uint32_t b) {
         return static_cast<std::uint8_t>((a * (255 - alpha) + b * alpha + 127) / 255);
     };
@@ -98,17 +98,17 @@ int CDC::SetMapMode(int mode) {
 int CDC::SetBkMode(int mode) {
     return std::exchange(m_bkMode, mode);
 }
-COLORREF CDC::SetBkColor(COLORREF colour) {
+ColourValue CDC::SetBkColor(ColourValue colour) {
     return std::exchange(m_bkColour, colour);
 }
-COLORREF CDC::SetTextColor(COLORREF colour) {
+ColourValue CDC::SetTextColor(ColourValue colour) {
     return std::exchange(m_textColour, colour);
 }
 int CDC::SetROP2(int mode) {
     return std::exchange(m_rop, mode);
 }
 
-void CDC::Plot(std::int32_t x, std::int32_t y, COLORREF colour) {
+void CDC::Plot(std::int32_t x, std::int32_t y, ColourValue colour) {
     if (!m_clip.PtInRect({x, y}))
         return;
     CSurface& s = m_canvas.Surface();
@@ -116,16 +116,16 @@ void CDC::Plot(std::int32_t x, std::int32_t y, COLORREF colour) {
     m_canvas.MarkChanged({x, y, x + 1, y + 1});
 }
 
-BOOL CDC::Rectangle(const CRect& r) {
+bool CDC::Rectangle(const CRect& r) {
     if (r.IsRectEmpty())
-        return TRUE;
+        return true;
     CSurface& s = m_canvas.Surface();
     const CRect inside = CRect{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}.Intersect(m_clip);
     for (std::int32_t y = inside.top; y < inside.bottom; ++y)
         for (std::int32_t x = inside.left; x < inside.right; ++x)
             s.Set(x, y, ApplyRop(m_rop, s.At(x, y), m_brush->Colour()));
     m_canvas.MarkChanged(inside);
-    const COLORREF pen = m_pen->Colour();
+    const ColourValue pen = m_pen->Colour();
     for (std::int32_t x = r.left; x < r.right; ++x) {
         Plot(x, r.top, pen);
         if (r.bottom - 1 > r.top)
@@ -136,10 +136,10 @@ BOOL CDC::Rectangle(const CRect& r) {
         if (r.right - 1 > r.left)
             Plot(r.right - 1, y, pen);
     }
-    return TRUE;
+    return true;
 }
 
-void CDC::FillSolidRect(const CRect& r, COLORREF colour) {
+void CDC::FillSolidRect(const CRect& r, ColourValue colour) {
     const CRect clipped = r.Intersect(m_clip);
     m_canvas.Surface().Fill(clipped, colour);
     m_canvas.MarkChanged(clipped);
@@ -149,7 +149,7 @@ CPoint CDC::MoveTo(CPoint p) {
     return std::exchange(m_position, p);
 }
 
-BOOL CDC::LineTo(CPoint p) {
+bool CDC::LineTo(CPoint p) {
     // Bresenham from the current position, stopping before the end point.
     std::int32_t x = m_position.x, y = m_position.y;
     const std::int32_t dx = std::abs(p.x - x), dy = -std::abs(p.y - y);
@@ -168,14 +168,14 @@ BOOL CDC::LineTo(CPoint p) {
         }
     }
     m_position = p;
-    return TRUE;
+    return true;
 }
 
 CSize CDC::GetTextExtent(std::string_view text) {
     return m_font->Face(m_canvas.Fonts()).Extent(text);
 }
 
-BOOL CDC::TextOut(std::int32_t x, std::int32_t y, std::string_view text) {
+bool CDC::TextOut(std::int32_t x, std::int32_t y, std::string_view text) {
     const CTextImage image = m_font->Face(m_canvas.Fonts()).Render(text);
     const CRect cell{x, y, x + image.size.cx, y + image.size.cy};
     if (m_bkMode == OPAQUE)
@@ -191,10 +191,10 @@ BOOL CDC::TextOut(std::int32_t x, std::int32_t y, std::string_view text) {
         }
     }
     m_canvas.MarkChanged(visible);
-    return TRUE;
+    return true;
 }
 
-COLORREF CDC::GetPixel(CPoint p) const {
+ColourValue CDC::GetPixel(CPoint p) const {
     if (!m_clip.PtInRect(p))
         return CLR_INVALID;
     return m_canvas.Surface().At(p.x, p.y);
@@ -241,9 +241,9 @@ void CDC::DrawImage(CPoint topLeft, const CSurface& image) {
     m_canvas.MarkChanged(area);
 }
 
-BOOL CDC::DrawIcon(CPoint topLeft, HICON icon) {
+bool CDC::DrawIcon(CPoint topLeft, IconHandle icon) {
     if (!icon)
-        return FALSE;
+        return false;
     DrawImage(topLeft, *icon);
-    return TRUE;
+    return true;
 }

@@ -11,10 +11,6 @@
 #include "platform/geometry.h"
 #include "platform/surface.h"
 
-using BOOL = int;
-constexpr BOOL TRUE = 1;
-constexpr BOOL FALSE = 0;
-
 constexpr int PS_SOLID = 0;
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -22,7 +18,7 @@ constexpr int MM_TEXT = 1;
 constexpr int R2_XORPEN = 7;
 constexpr int R2_NOTXORPEN = 10;
 constexpr int R2_COPYPEN = 13;
-constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+constexpr ColourValue CLR_INVALID = 0xFFFFFFFF;
 
 constexpr std::int32_t FW_NORMAL = 400;
 constexpr std::int32_t FW_MEDIUM = 500;
@@ -38,7 +34,7 @@ constexpr std::uint8_t FF_SWISS = 0x20;
 // last presented it, and which font engine renders its text.
 class CCanvas {
 public:
-    CCanvas(std::int32_t width, std::int32_t height, CFontEngine& fonts, COLORREF fill = 0);
+    CCanvas(std::int32_t width, std::int32_t height, CFontEngine& fonts, ColourValue fill = 0);
 
     CSurface& Surface() { return m_surface; }
     const CSurface& Surface() const { return m_surface; }
@@ -68,36 +64,36 @@ protected:
 class CPen : public CGdiObject {
 public:
     CPen() = default;
-    CPen(int style, int width, COLORREF colour) { CreatePen(style, width, colour); }
+    CPen(int style, int width, ColourValue colour) { CreatePen(style, width, colour); }
     // Solid pens only; every width draws one pixel wide, the only width the program uses.
-    BOOL CreatePen(int style, int width, COLORREF colour);
-    COLORREF Colour() const { return m_colour; }
+    bool CreatePen(int style, int width, ColourValue colour);
+    ColourValue Colour() const { return m_colour; }
 
 private:
-    COLORREF m_colour = 0;
+    ColourValue m_colour = 0;
 };
 
 class CBrush : public CGdiObject {
 public:
     CBrush() = default;
-    explicit CBrush(COLORREF colour) { CreateSolidBrush(colour); }
-    BOOL CreateSolidBrush(COLORREF colour);
-    COLORREF Colour() const { return m_colour; }
+    explicit CBrush(ColourValue colour) { CreateSolidBrush(colour); }
+    bool CreateSolidBrush(ColourValue colour);
+    ColourValue Colour() const { return m_colour; }
 
 private:
-    COLORREF m_colour = 0;
+    ColourValue m_colour = 0;
 };
 
 class CFont : public CGdiObject {
 public:
     // The logical-font call: the parameters that shape the face are kept; the precision,
     // quality and character-set requests have no counterpart here and are accepted as given.
-    BOOL CreateFont(std::int32_t height, std::int32_t width, std::int32_t escapement,
+    bool CreateFont(std::int32_t height, std::int32_t width, std::int32_t escapement,
                     std::int32_t orientation, std::int32_t weight, std::uint8_t italic,
                     std::uint8_t underline, std::uint8_t strikeOut, std::uint8_t charSet,
                     std::uint8_t outPrecision, std::uint8_t clipPrecision, std::uint8_t quality,
                     std::uint8_t pitchAndFamily, const char* faceName);
-    BOOL CreateFontSpec(const CFontSpec& spec);
+    bool CreateFontSpec(const CFontSpec& spec);
     const CFontSpec& Spec() const { return m_spec; }
     // The face on the given engine, opened at first use and kept for the font's life.
     const CFontFace& Face(CFontEngine& engine) const;
@@ -107,7 +103,7 @@ private:
     mutable std::unique_ptr<CFontFace> m_face;
 };
 
-using HICON = const CSurface*;
+using IconHandle = const CSurface*;
 
 class CDC {
 public:
@@ -124,24 +120,24 @@ public:
 
     int SetMapMode(int mode);
     int SetBkMode(int mode);
-    COLORREF SetBkColor(COLORREF colour);
-    COLORREF SetTextColor(COLORREF colour);
+    ColourValue SetBkColor(ColourValue colour);
+    ColourValue SetTextColor(ColourValue colour);
     int SetROP2(int mode);
 
     // The outline in the pen on the rectangle's edge pixels, the inside in the brush.
-    BOOL Rectangle(const CRect& r);
-    void FillSolidRect(const CRect& r, COLORREF colour);
+    bool Rectangle(const CRect& r);
+    void FillSolidRect(const CRect& r, ColourValue colour);
     CPoint MoveTo(CPoint p);
     // Draws from the current position up to, not including, p, which becomes current.
-    BOOL LineTo(CPoint p);
+    bool LineTo(CPoint p);
     // Top-left of the text cell at (x, y).
-    BOOL TextOut(std::int32_t x, std::int32_t y, std::string_view text);
+    bool TextOut(std::int32_t x, std::int32_t y, std::string_view text);
     CSize GetTextExtent(std::string_view text);
     // CLR_INVALID outside the clip rectangle.
-    COLORREF GetPixel(CPoint p) const;
+    ColourValue GetPixel(CPoint p) const;
     // Inverts every other pixel of the rectangle's edge: drawing it twice restores the screen.
     void DrawFocusRect(const CRect& r);
-    BOOL DrawIcon(CPoint topLeft, HICON icon);
+    bool DrawIcon(CPoint topLeft, IconHandle icon);
     // Copies an image (alpha-blended where it has opacity) with its top-left at the point.
     void DrawImage(CPoint topLeft, const CSurface& image);
 
@@ -149,7 +145,7 @@ public:
     CCanvas& Canvas() { return m_canvas; }
 
 private:
-    void Plot(std::int32_t x, std::int32_t y, COLORREF colour);
+    void Plot(std::int32_t x, std::int32_t y, ColourValue colour);
 
     CCanvas& m_canvas;
     CRect m_clip;
@@ -161,8 +157,8 @@ private:
     CFont* m_font = &m_stockFont;
     CPoint m_position;
     int m_bkMode = OPAQUE;
-    COLORREF m_bkColour = RGB(255, 255, 255);
-    COLORREF m_textColour = RGB(0, 0, 0);
+    ColourValue m_bkColour = RGB(255, 255, 255);
+    ColourValue m_textColour = RGB(0, 0, 0);
     int m_rop = R2_COPYPEN;
 };
 

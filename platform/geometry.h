@@ -1,4 +1,4 @@
-// Value types for client-area geometry and colour: points, sizes, rectangles, COLORREF.
+// Value types for client-area geometry and colour: points, sizes, rectangles, ColourValue.
 #pragma once
 
 #include <algorithm>
@@ -50,18 +50,18 @@ struct CRect {
 };
 
 // A colour as the number 0x00BBGGRR, blue in the high byte.
-using COLORREF = std::uint32_t;
+using ColourValue = std::uint32_t;
 
-constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
-           (static_cast<COLORREF>(b) << 16);
+constexpr ColourValue RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return static_cast<ColourValue>(r) | (static_cast<ColourValue>(g) << 8) |
+           (static_cast<ColourValue>(b) << 16);
 }
-constexpr std::uint8_t GetRValue(COLORREF c) {
+constexpr std::uint8_t GetRValue(ColourValue c) {
     return static_cast<std::uint8_t>(c);
 }
-constexpr std::uint8_t GetGValue(COLORREF c) {
+constexpr std::uint8_t GetGValue(ColourValue c) {
     return static_cast<std::uint8_t>(c >> 8);
 }
-constexpr std::uint8_t GetBValue(COLORREF c) {
+constexpr std::uint8_t GetBValue(ColourValue c) {
     return static_cast<std::uint8_t>(c >> 16);
 }

@@ -101,15 +101,15 @@ bool CMemorySoundDevice::SetCooperativeLevel(CWnd*, std::uint32_t) {
     return true;
 }
 
-bool CMemorySoundDevice::CreateSoundBuffer(const DSBUFFERDESC& desc, CSoundBuffer** buffer) {
+bool CMemorySoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) {
     if (!buffer)
         return false;
     *buffer = nullptr;
-    const WAVEFORMATEX* format = desc.lpwfxFormat;
-    const bool playable = format && format->wFormatTag == WAVE_FORMAT_PCM &&
-                          format->nChannels == 1 && format->wBitsPerSample == 8 &&
-                          format->nBlockAlign == 1 && format->nSamplesPerSec == m_sampleRate;
-    const std::uint32_t size = desc.dwBufferBytes;
+    const WaveFormat* format = desc.format;
+    const bool playable = format && format->formatTag == WAVE_FORMAT_PCM && format->channels == 1 &&
+                          format->bitsPerSample == 8 && format->blockAlign == 1 &&
+                          format->samplesPerSecond == m_sampleRate;
+    const std::uint32_t size = desc.bufferBytes;
     if (!playable || size == 0)
         return false;
 

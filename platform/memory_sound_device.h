@@ -39,7 +39,7 @@ struct CSoundBufferState {
 };
 
 // Contract (the mixer's, see sound_mixer.h, plus):
-// - CreateSoundBuffer makes a buffer of exactly dwBufferBytes holding 128, in the device's one
+// - CreateSoundBuffer makes a buffer of exactly bufferBytes holding 128, in the device's one
 //   format: PCM, 1 channel, 8 bits, block alignment 1, the device's rate. It fails, with
 //   *buffer null, for no format or any other format, a size of 0, memory that is short, or
 //   when CSoundMixer::MAX_VOICES buffers exist. The flags are accepted as given: the device
@@ -69,7 +69,7 @@ public:
 
     // Nothing to share with other programs: every level is accepted.
     bool SetCooperativeLevel(CWnd* window, std::uint32_t level) override;
-    bool CreateSoundBuffer(const DSBUFFERDESC& desc, CSoundBuffer** buffer) override;
+    bool CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) override;
 
     void Render(std::span<std::uint8_t> out);
     void MixLocked(std::span<std::uint8_t> out) { m_mixer.Mix(out); }

@@ -21,7 +21,7 @@ std::span<const std::uint8_t> CResourceModule::Find(ResourceKind kind, std::uint
     return {};
 }
 
-HBITMAP CResourceModule::LoadBitmap(std::uint16_t id) {
+BitmapHandle CResourceModule::LoadBitmap(std::uint16_t id) {
     auto [it, fresh] = m_bitmaps.try_emplace(id);
     if (fresh)
         it->second = DecodeBmp(Find(ResourceKind::Bitmap, id));
@@ -35,7 +35,7 @@ const CSurface* CResourceModule::LoadIcon(std::uint16_t id) {
     return it->second ? &*it->second : nullptr;
 }
 
-HCURSOR CResourceModule::LoadCursor(std::uint16_t id) {
+CursorHandle CResourceModule::LoadCursor(std::uint16_t id) {
     auto [it, fresh] = m_cursorImages.try_emplace(id);
     if (fresh) {
         const auto bytes = Find(ResourceKind::Cursor, id);
@@ -53,7 +53,7 @@ const DialogTemplate* CResourceModule::FindDialog(std::uint16_t id) const {
     return nullptr;
 }
 
-HCURSOR SystemCursorHandle(SystemCursor shape) {
+CursorHandle SystemCursorHandle(SystemCursor shape) {
     static const CCursor arrow{SystemCursor::Arrow, nullptr};
     static const CCursor sizeWE{SystemCursor::SizeWE, nullptr};
     static const CCursor hand{SystemCursor::Hand, nullptr};

@@ -65,8 +65,8 @@ struct CCursor {
     SystemCursor system = SystemCursor::None;
     const CCursorImage* image = nullptr;
 };
-using HCURSOR = const CCursor*;
-using HBITMAP = const CSurface*;
+using CursorHandle = const CCursor*;
+using BitmapHandle = const CSurface*;
 
 constexpr std::uint16_t IDC_ARROW = 32512;
 constexpr std::uint16_t IDC_SIZEWE = 32644;
@@ -79,8 +79,8 @@ public:
                     EmbeddedLookup files);
 
     // Each returns null when the resource is missing or damaged; what loads stays for the run.
-    HBITMAP LoadBitmap(std::uint16_t id);
-    HCURSOR LoadCursor(std::uint16_t id);
+    BitmapHandle LoadBitmap(std::uint16_t id);
+    CursorHandle LoadCursor(std::uint16_t id);
     const CSurface* LoadIcon(std::uint16_t id);
     const DialogTemplate* FindDialog(std::uint16_t id) const;
 
@@ -100,7 +100,7 @@ private:
     std::map<std::uint16_t, CCursor> m_cursors;
 };
 
-using HINSTANCE = CResourceModule*;
+using ModuleHandle = CResourceModule*;
 
 // The system's own cursors, which live as long as the program.
-HCURSOR SystemCursorHandle(SystemCursor shape);
+CursorHandle SystemCursorHandle(SystemCursor shape);

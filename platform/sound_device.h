@@ -17,22 +17,22 @@ constexpr std::uint32_t DSBCAPS_CTRLPAN = 0x40;
 constexpr std::uint32_t DSBCAPS_CTRLVOLUME = 0x80;
 constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 
-struct WAVEFORMATEX {
-    std::uint16_t wFormatTag = 0;
-    std::uint16_t nChannels = 0;
-    std::uint32_t nSamplesPerSec = 0;
-    std::uint32_t nAvgBytesPerSec = 0;
-    std::uint16_t nBlockAlign = 0;
-    std::uint16_t wBitsPerSample = 0;
-    std::uint16_t cbSize = 0;
+struct WaveFormat {
+    std::uint16_t formatTag = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t samplesPerSecond = 0;
+    std::uint32_t averageBytesPerSecond = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t extraSize = 0;
 };
 
-struct DSBUFFERDESC {
-    std::uint32_t dwSize = 20;
-    std::uint32_t dwFlags = 0;
-    std::uint32_t dwBufferBytes = 0;
-    std::uint32_t dwReserved = 0;
-    const WAVEFORMATEX* lpwfxFormat = nullptr;
+struct SoundBufferDesc {
+    std::uint32_t recordSize = 20;
+    std::uint32_t flags = 0;
+    std::uint32_t bufferBytes = 0;
+    std::uint32_t reserved = 0;
+    const WaveFormat* format = nullptr;
 };
 
 // Results: true is success.
@@ -59,5 +59,5 @@ public:
     virtual ~CSoundDevice() = default;
     virtual bool SetCooperativeLevel(CWnd* window, std::uint32_t level) = 0;
     // A buffer of exactly the requested size holding silence (128), or false with *buffer null.
-    virtual bool CreateSoundBuffer(const DSBUFFERDESC& desc, CSoundBuffer** buffer) = 0;
+    virtual bool CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) = 0;
 };

@@ -4,12 +4,12 @@
 #include <charconv>
 #include <string>
 
-CSurface::CSurface(std::int32_t width, std::int32_t height, COLORREF fill)
+CSurface::CSurface(std::int32_t width, std::int32_t height, ColourValue fill)
     : m_width(width),
       m_height(height),
       m_pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
 
-void CSurface::Fill(const CRect& r, COLORREF c) {
+void CSurface::Fill(const CRect& r, ColourValue c) {
     const CRect clipped = r.Intersect(Bounds());
     for (std::int32_t y = clipped.top; y < clipped.bottom; ++y)
         for (std::int32_t x = clipped.left; x < clipped.right; ++x)
@@ -35,7 +35,7 @@ std::uint16_t ReadU16(std::span<const std::uint8_t> b, std::size_t at) {
 }  // namespace
 
 std::optional<CSurface> DecodeBmp(std::span<const std::uint8_t> file,
-                                  std::optional<COLORREF> colourKey) {
+                                  std::optional<ColourValue> colourKey) {
     constexpr std::size_t fileHeader = 14;
     if (file.size() < fileHeader + 40 || file[0] != 'B' || file[1] != 'M')
         return std::nullopt;
@@ -54,7 +54,7 @@ std::optional<CSurface> DecodeBmp(std::span<const std::uint8_t> file,
     const bool bottomUp = rawHeight > 0;
     const std::int32_t height = bottomUp ? rawHeight : -rawHeight;
 
-    std::vector<COLORREF> palette;
+    std::vector<ColourValue> palette;
     if (bits <= 8) {
         if (colours == 0 || colours > (1u << bits))
             colours = 1u << bits;
@@ -73,7 +73,7 @@ std::optional<CSurface> DecodeBmp(std::span<const std::uint8_t> file,
         const std::size_t base = pixelOffset + stride * static_cast<std::size_t>(row);
         const std::int32_t y = bottomUp ? height - 1 - row : row;
         for (std::int32_t x = 0; x < width; ++x) {
-            COLORREF c = 0;
+            ColourValue c = 0;
             if (bits == 24) {
                 const std::size_t at = base + 3 * static_cast<std::size_t>(x);
                 c = RGB(file[at + 2], file[at + 1], file[at]);

@@ -10,20 +10,20 @@
 
 #include "platform/geometry.h"
 
-// A block of COLORREF pixels, row by row from the top. Pixels with alpha (icons, cursors) keep
-// their opacity in a separate plane so that COLORREF keeps its meaning everywhere.
+// A block of ColourValue pixels, row by row from the top. Pixels with alpha (icons, cursors) keep
+// their opacity in a separate plane so that ColourValue keeps its meaning everywhere.
 class CSurface {
 public:
     CSurface() = default;
-    CSurface(std::int32_t width, std::int32_t height, COLORREF fill = 0);
+    CSurface(std::int32_t width, std::int32_t height, ColourValue fill = 0);
 
     std::int32_t Width() const { return m_width; }
     std::int32_t Height() const { return m_height; }
     CRect Bounds() const { return {0, 0, m_width, m_height}; }
 
-    COLORREF At(std::int32_t x, std::int32_t y) const { return m_pixels[Index(x, y)]; }
-    void Set(std::int32_t x, std::int32_t y, COLORREF c) { m_pixels[Index(x, y)] = c; }
-    void Fill(const CRect& r, COLORREF c);
+    ColourValue At(std::int32_t x, std::int32_t y) const { return m_pixels[Index(x, y)]; }
+    void Set(std::int32_t x, std::int32_t y, ColourValue c) { m_pixels[Index(x, y)] = c; }
+    void Fill(const CRect& r, ColourValue c);
 
     // Opacity 0..255 per pixel; empty means every pixel is opaque.
     bool HasAlpha() const { return !m_alpha.empty(); }
@@ -32,7 +32,7 @@ public:
     }
     void SetAlpha(std::int32_t x, std::int32_t y, std::uint8_t a);
 
-    std::span<const COLORREF> Pixels() const { return m_pixels; }
+    std::span<const ColourValue> Pixels() const { return m_pixels; }
 
 private:
     std::size_t Index(std::int32_t x, std::int32_t y) const {
@@ -42,7 +42,7 @@ private:
 
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
-    std::vector<COLORREF> m_pixels;
+    std::vector<ColourValue> m_pixels;
     std::vector<std::uint8_t> m_alpha;
 };
 
@@ -50,7 +50,7 @@ private:
 // nothing for any other or damaged file. With a colour key, pixels of that colour become
 // transparent (the icon's background).
 std::optional<CSurface> DecodeBmp(std::span<const std::uint8_t> file,
-                                  std::optional<COLORREF> colourKey = std::nullopt);
+                                  std::optional<ColourValue> colourKey = std::nullopt);
 
 struct CCursorImage {
     CSurface image;  // 32 x 32 with alpha

@@ -50,24 +50,24 @@ CWnd* CWnd::GetDlgItem(int) {
 void CWnd::SetWindowText(std::string_view text) {
     m_text = text;
 }
-void CWnd::InvalidateRect(const CRect*, BOOL) {}
+void CWnd::InvalidateRect(const CRect*, bool) {}
 
 int CWnd::MessageBox(const char* text, const char* caption, std::uint32_t type) {
     return AfxGetApp()->Backend().MessageBox(*this, text ? text : "", caption ? caption : "Errore",
                                              type);
 }
 
-LRESULT CWnd::Default() {
+std::intptr_t CWnd::Default() {
     // Nothing that the program passes on needs more than the dialog has already done: painting
     // was validated when the paint device context began, and mouse messages have no default
     // action over a dialog.
     return 0;
 }
 
-BOOL CWnd::IsIconic() const {
-    return AfxGetApp()->Backend().IsIconic() ? TRUE : FALSE;
+bool CWnd::IsIconic() const {
+    return AfxGetApp()->Backend().IsIconic() ? true : false;
 }
-LRESULT CWnd::SendMessage(std::uint32_t, std::uintptr_t, std::intptr_t) {
+std::intptr_t CWnd::SendMessage(std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
 }
 void CWnd::GetClientRect(CRect* rect) const {
@@ -93,22 +93,23 @@ void CControl::SetWindowText(std::string_view text) {
     m_owner.InvalidateControl(*this);
 }
 
-void CControl::InvalidateRect(const CRect*, BOOL) {
+void CControl::InvalidateRect(const CRect*, bool) {
     m_owner.InvalidateControl(*this);
 }
 
-LRESULT CControl::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t CControl::SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                                    std::intptr_t lParam) {
     if (message != STM_SETIMAGE || wParam != IMAGE_BITMAP || m_kind != ControlKind::StaticBitmap)
         return 0;
-    const HBITMAP previous = m_image;
+    const BitmapHandle previous = m_image;
     const CRect before = m_rect;
-    m_image = reinterpret_cast<HBITMAP>(lParam);
+    m_image = reinterpret_cast<BitmapHandle>(lParam);
     m_rect.right = m_rect.left + (m_image ? m_image->Width() : 0);
     m_rect.bottom = m_rect.top + (m_image ? m_image->Height() : 0);
     // The area the old image covered is uncovered: the dialog repaints it with the new one.
     const CRect changed = before.Union(m_rect);
-    m_owner.InvalidateRect(&changed, TRUE);
-    return reinterpret_cast<LRESULT>(previous);
+    m_owner.InvalidateRect(&changed, true);
+    return reinterpret_cast<std::intptr_t>(previous);
 }
 
 char CControl::Mnemonic() const {
@@ -173,7 +174,7 @@ bool CDialog::Create() {
         m_controls.push_back(std::make_unique<CControl>(*this, d));
     m_created = true;
     Dispatch({.message = WM_INITDIALOG});
-    InvalidateRect(nullptr, TRUE);
+    InvalidateRect(nullptr, true);
     UpdateWindow();
     return true;
 }
@@ -215,12 +216,12 @@ void CDialog::EndDialog(std::intptr_t result) {
     m_endCode = result;
 }
 
-BOOL CDialog::OnInitDialog() {
-    return TRUE;
+bool CDialog::OnInitDialog() {
+    return true;
 }
 
 void CDialog::OnOK() {
-    if (UpdateData(TRUE))
+    if (UpdateData(true))
         EndDialog(IDOK);
 }
 
@@ -228,10 +229,10 @@ void CDialog::OnCancel() {
     EndDialog(IDCANCEL);
 }
 
-BOOL CDialog::UpdateData(BOOL) {
+bool CDialog::UpdateData(bool) {
     CDataExchange exchange;
     DoDataExchange(&exchange);
-    return TRUE;
+    return true;
 }
 
 CWnd* CDialog::GetDlgItem(int id) {
@@ -241,7 +242,7 @@ CWnd* CDialog::GetDlgItem(int id) {
     return nullptr;
 }
 
-void CDialog::InvalidateRect(const CRect* rect, BOOL erase) {
+void CDialog::InvalidateRect(const CRect* rect, bool erase) {
     const CRect client{0, 0, m_rect.Width(), m_rect.Height()};
     const CRect area = rect ? rect->Intersect(client) : client;
     if (area.IsRectEmpty())
@@ -256,7 +257,8 @@ void CDialog::InvalidateControl(CControl& control) {
         m_invalidControls.push_back(&control);
 }
 
-LRESULT CDialog::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+std::intptr_t CDialog::SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
     if (message == WM_SETICON) {
         AfxGetApp()->Backend().SetIcon(reinterpret_cast<const CSurface*>(lParam),
                                        wParam == ICON_BIG);
@@ -268,16 +270,16 @@ LRESULT CDialog::SendMessage(std::uint32_t message, std::uintptr_t wParam, std::
     return Dispatch(m);
 }
 
-bool CDialog::OnWndMsg(const CMessage&, LRESULT&) {
+bool CDialog::OnWndMsg(const CMessage&, std::intptr_t&) {
     return false;
 }
 
-LRESULT CDialog::Dispatch(const CMessage& message) {
+std::intptr_t CDialog::Dispatch(const CMessage& message) {
     const CMessage* outer = std::exchange(m_current, &message);
     const bool mouseMove = message.message == WM_MOUSEMOVE;
     if (mouseMove)
         m_cursorSet = false;
-    LRESULT result = 0;
+    std::intptr_t result = 0;
     if (!OnWndMsg(message, result))
         DefaultHandling(message);
     // The standard arrow unless the handler chose a cursor for this move.
@@ -338,7 +340,7 @@ void CDialog::UpdateWindow() {
     // wait, and once it is restored the whole client area is painted again.
     const bool iconic = IsIconic();
     if (!iconic && std::exchange(m_paintedIconic, false))
-        InvalidateRect(nullptr, TRUE);
+        InvalidateRect(nullptr, true);
     if (!m_invalid.IsRectEmpty()) {
         m_paintRect = std::exchange(m_invalid, CRect{});
         if (std::exchange(m_eraseInvalid, false)) {
@@ -394,7 +396,7 @@ bool CWinApp::OnCmdMsg(std::uint16_t id) {
     return true;
 }
 
-void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
+void CWinApp::SetDialogBkColor(ColourValue background, ColourValue text) {
     m_dialogBk = background;
     m_dialogText = text;
 }
@@ -409,7 +411,7 @@ void CWinApp::Attach(CBackend& backend, CResourceModule& resources) {
     m_commandLine = backend.CommandLine();
 }
 
-HCURSOR CWinApp::ShowCursor(HCURSOR cursor) {
+CursorHandle CWinApp::ShowCursor(CursorHandle cursor) {
     m_backend->SetCursor(cursor);
     return std::exchange(m_cursor, cursor);
 }
@@ -417,7 +419,7 @@ HCURSOR CWinApp::ShowCursor(HCURSOR cursor) {
 CWinApp* AfxGetApp() {
     return g_app;
 }
-HINSTANCE AfxGetInstanceHandle() {
+ModuleHandle AfxGetInstanceHandle() {
     return &g_app->Resources();
 }
 
@@ -425,11 +427,11 @@ const char* GetCommandLineA() {
     return g_app->CommandLine().c_str();
 }
 
-HBITMAP LoadBitmap(HINSTANCE instance, std::uint16_t id) {
+BitmapHandle LoadBitmap(ModuleHandle instance, std::uint16_t id) {
     return instance ? instance->LoadBitmap(id) : nullptr;
 }
 
-HCURSOR LoadCursor(HINSTANCE instance, std::uint16_t id) {
+CursorHandle LoadCursor(ModuleHandle instance, std::uint16_t id) {
     if (instance)
         return instance->LoadCursor(id);
     if (id == IDC_SIZEWE)
@@ -439,7 +441,7 @@ HCURSOR LoadCursor(HINSTANCE instance, std::uint16_t id) {
     return nullptr;
 }
 
-HCURSOR SetCursor(HCURSOR cursor) {
+CursorHandle SetCursor(CursorHandle cursor) {
     if (CWnd* main = g_app->m_pMainWnd)
         main->Dialog()->NoteCursorSet();
     return g_app->ShowCursor(cursor);

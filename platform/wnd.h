@@ -15,8 +15,6 @@
 #include "platform/messages.h"
 #include "platform/resources.h"
 
-using LRESULT = std::intptr_t;
-
 constexpr std::uint32_t MB_OK = 0x0;
 constexpr std::uint32_t STM_SETIMAGE = 0x0172;
 constexpr std::uint32_t IMAGE_BITMAP = 0;
@@ -37,7 +35,7 @@ template <class T>
 struct MessageMapEntry {
     using Plain = void (T::*)();
     using Mouse = void (T::*)(std::uint32_t keyFlags, CPoint point);
-    using Query = HCURSOR (T::*)();
+    using Query = CursorHandle (T::*)();
     std::uint32_t message;
     std::uint16_t commandId;
     std::variant<Plain, Mouse, Query> handler;
@@ -45,7 +43,7 @@ struct MessageMapEntry {
 
 template <class T>
 bool DispatchMessageMap(T& target, std::span<const MessageMapEntry<T>> map, const CMessage& m,
-                        LRESULT& result) {
+                        std::intptr_t& result) {
     for (const MessageMapEntry<T>& e : map) {
         if (e.message != m.message || (m.message == WM_COMMAND && e.commandId != m.commandId))
             continue;
@@ -54,7 +52,7 @@ bool DispatchMessageMap(T& target, std::span<const MessageMapEntry<T>> map, cons
         else if (auto* mouse = std::get_if<typename MessageMapEntry<T>::Mouse>(&e.handler))
             (target.*(*mouse))(m.keyFlags, m.point);
         else if (auto* query = std::get_if<typename MessageMapEntry<T>::Query>(&e.handler))
-            result = reinterpret_cast<LRESULT>((target.*(*query))());
+            result = reinterpret_cast<std::intptr_t>((target.*(*query))());
         return true;
     }
     return false;
@@ -70,12 +68,13 @@ public:
     virtual CWnd* GetDlgItem(int id);
     virtual void SetWindowText(std::string_view text);
     const std::string& GetWindowText() const { return m_text; }
-    virtual void InvalidateRect(const CRect* rect, BOOL erase);
+    virtual void InvalidateRect(const CRect* rect, bool erase);
     int MessageBox(const char* text, const char* caption = nullptr, std::uint32_t type = MB_OK);
     // The window's default handling of the message being handled now.
-    LRESULT Default();
-    BOOL IsIconic() const;
-    virtual LRESULT SendMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+    std::intptr_t Default();
+    bool IsIconic() const;
+    virtual std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                                      std::intptr_t lParam);
     void GetClientRect(CRect* rect) const;
     // Position and size in the parent's client area (the dialog's own: its client area).
     const CRect& WindowRect() const { return m_rect; }
@@ -96,14 +95,14 @@ public:
     CControl(CDialog& owner, const DialogControl& definition);
 
     void SetWindowText(std::string_view text) override;
-    void InvalidateRect(const CRect* rect, BOOL erase) override;
-    LRESULT SendMessage(std::uint32_t message, std::uintptr_t wParam,
-                        std::intptr_t lParam) override;
+    void InvalidateRect(const CRect* rect, bool erase) override;
+    std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
     CDialog* Dialog() override { return &m_owner; }
 
     ControlKind Kind() const { return m_kind; }
     bool IsVisible() const { return (m_style & WS_VISIBLE) != 0; }
-    HBITMAP Image() const { return m_image; }
+    BitmapHandle Image() const { return m_image; }
     // The Alt letter of a button's caption ("&Esci": E), or 0.
     char Mnemonic() const;
     void Paint(CDC& dc);
@@ -112,7 +111,7 @@ private:
     CDialog& m_owner;
     ControlKind m_kind;
     std::uint32_t m_style;
-    HBITMAP m_image = nullptr;
+    BitmapHandle m_image = nullptr;
 };
 
 class CDataExchange {};
@@ -140,16 +139,16 @@ public:
     // message in hand.
     void EndDialog(std::intptr_t result);
 
-    virtual BOOL OnInitDialog();
+    virtual bool OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange*) {}
-    BOOL UpdateData(BOOL saveAndValidate);
+    bool UpdateData(bool saveAndValidate);
 
     CWnd* GetDlgItem(int id) override;
-    void InvalidateRect(const CRect* rect, BOOL erase) override;
-    LRESULT SendMessage(std::uint32_t message, std::uintptr_t wParam,
-                        std::intptr_t lParam) override;
+    void InvalidateRect(const CRect* rect, bool erase) override;
+    std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
     CDialog* Dialog() override { return this; }
 
     // For the framework and the paint device context.
@@ -163,10 +162,10 @@ public:
 
 protected:
     // The derived dialog's message map; true when it handled the message.
-    virtual bool OnWndMsg(const CMessage& message, LRESULT& result);
+    virtual bool OnWndMsg(const CMessage& message, std::intptr_t& result);
 
 private:
-    LRESULT Dispatch(const CMessage& message);
+    std::intptr_t Dispatch(const CMessage& message);
     void DefaultHandling(const CMessage& message);
     bool TranslateKey(const CMessage& key, CMessage& command) const;
 
@@ -207,14 +206,14 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    virtual BOOL InitInstance() { return FALSE; }
+    virtual bool InitInstance() { return false; }
     // Commands that no window handled.
     virtual bool OnCmdMsg(std::uint16_t id);
     void OnHelp() {}  // the program has no help file to show
 
-    void SetDialogBkColor(COLORREF background, COLORREF text);
-    COLORREF DialogBkColour() const { return m_dialogBk; }
-    COLORREF DialogTextColour() const { return m_dialogText; }
+    void SetDialogBkColor(ColourValue background, ColourValue text);
+    ColourValue DialogBkColour() const { return m_dialogBk; }
+    ColourValue DialogTextColour() const { return m_dialogText; }
     const CSurface* LoadIcon(std::uint16_t id);
 
     // The window system and the program's resources, set by the entry point.
@@ -224,8 +223,8 @@ public:
     const std::string& AppName() const { return m_appName; }
     const std::string& CommandLine() const { return m_commandLine; }
     // Shows the cursor and returns the one shown before.
-    HCURSOR ShowCursor(HCURSOR cursor);
-    HCURSOR Cursor() const { return m_cursor; }
+    CursorHandle ShowCursor(CursorHandle cursor);
+    CursorHandle Cursor() const { return m_cursor; }
 
     CWnd* m_pMainWnd = nullptr;
 
@@ -234,19 +233,19 @@ private:
     CBackend* m_backend = nullptr;
     CResourceModule* m_resources = nullptr;
     std::string m_commandLine;
-    HCURSOR m_cursor = nullptr;
-    COLORREF m_dialogBk = RGB(255, 255, 255);
-    COLORREF m_dialogText = RGB(0, 0, 0);
+    CursorHandle m_cursor = nullptr;
+    ColourValue m_dialogBk = RGB(255, 255, 255);
+    ColourValue m_dialogText = RGB(0, 0, 0);
 };
 
 CWinApp* AfxGetApp();
-HINSTANCE AfxGetInstanceHandle();
+ModuleHandle AfxGetInstanceHandle();
 const char* GetCommandLineA();
-HBITMAP LoadBitmap(HINSTANCE instance, std::uint16_t id);
+BitmapHandle LoadBitmap(ModuleHandle instance, std::uint16_t id);
 // With a null module, the system cursor of that id (IDC_SIZEWE, IDC_ARROW).
-HCURSOR LoadCursor(HINSTANCE instance, std::uint16_t id);
+CursorHandle LoadCursor(ModuleHandle instance, std::uint16_t id);
 // Returns the cursor shown before.
-HCURSOR SetCursor(HCURSOR cursor);
+CursorHandle SetCursor(CursorHandle cursor);
 
 // The default sound device, which lives as long as the program; false when there is none.
 bool DirectSoundCreate(CSoundDevice** device);

@@ -45,7 +45,7 @@ void CScoreDlg::ResetScore() {
 }
 
 void CScoreDlg::InvalidateScore() {
-    InvalidateRect(m_pScoreArea, TRUE);
+    InvalidateRect(m_pScoreArea, true);
 }
 
 void CScoreDlg::CommitSlotGeometry(std::int32_t s) {

@@ -40,7 +40,7 @@ public:
     bool IsIconic() const override { return m_iconic; }
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
-    void SetCursor(HCURSOR cursor) override { m_cursor = cursor; }
+    void SetCursor(CursorHandle cursor) override { m_cursor = cursor; }
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
 
@@ -56,7 +56,7 @@ public:
     }
 
     bool WindowOpen() const { return m_windowOpen; }
-    HCURSOR Cursor() const { return m_cursor; }
+    CursorHandle Cursor() const { return m_cursor; }
     const CSurface* BigIcon() const { return m_bigIcon; }
     const CSurface* SmallIcon() const { return m_smallIcon; }
     const std::vector<CRecordedMessageBox>& MessageBoxes() const { return m_boxes; }
@@ -73,7 +73,7 @@ private:
     bool m_windowOpen = false;
     bool m_failWindow = false;
     bool m_iconic = false;
-    HCURSOR m_cursor = nullptr;
+    CursorHandle m_cursor = nullptr;
     const CSurface* m_bigIcon = nullptr;
     const CSurface* m_smallIcon = nullptr;
     std::vector<CRecordedMessageBox> m_boxes;

@@ -112,18 +112,18 @@ bool CHeadlessSoundDevice::SetCooperativeLevel(CWnd* window, std::uint32_t level
     return call.result;
 }
 
-bool CHeadlessSoundDevice::CreateSoundBuffer(const DSBUFFERDESC& desc, CSoundBuffer** buffer) {
+bool CHeadlessSoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) {
     CSoundCall call;
     call.kind = CSoundCallKind::CreateSoundBuffer;
     call.buffer = static_cast<int>(m_buffers.size());
     call.desc = desc;
-    call.desc.lpwfxFormat = nullptr;
-    if (desc.lpwfxFormat)
-        call.format = *desc.lpwfxFormat;
+    call.desc.format = nullptr;
+    if (desc.format)
+        call.format = *desc.format;
 
     CSoundBuffer* inner = nullptr;
     const bool refused =
-        m_failCreateCalls.contains(call.buffer) || m_failCreateSizes.contains(desc.dwBufferBytes);
+        m_failCreateCalls.contains(call.buffer) || m_failCreateSizes.contains(desc.bufferBytes);
     if (!refused)
         m_device.CreateSoundBuffer(desc, &inner);
     // Numbers follow the calls, so an entry is kept for a failed one as well.

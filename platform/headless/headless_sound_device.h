@@ -37,8 +37,8 @@ struct CSoundCall {
     const CWnd* window = nullptr;
     std::uint32_t level = 0;
     // CreateSoundBuffer: the description (its format pointer cleared) and a copy of the format
-    DSBUFFERDESC desc{};
-    std::optional<WAVEFORMATEX> format;
+    SoundBufferDesc desc{};
+    std::optional<WaveFormat> format;
     // Lock (offset, bytes, flags and the regions returned), Unlock (the regions passed)
     std::uint32_t offset = 0;
     std::uint32_t bytes = 0;
@@ -62,7 +62,7 @@ public:
     ~CHeadlessSoundDevice() override;
 
     bool SetCooperativeLevel(CWnd* window, std::uint32_t level) override;
-    bool CreateSoundBuffer(const DSBUFFERDESC& desc, CSoundBuffer** buffer) override;
+    bool CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) override;
 
     // ---- for tests
     // The next count output samples, as the audio callback would hear them.

@@ -34,9 +34,9 @@
 namespace {
 
 constexpr std::int32_t BORDER = 1;
-constexpr COLORREF BOX_BACKGROUND = RGB(255, 255, 255);
-constexpr COLORREF BOX_TEXT = RGB(0, 0, 0);
-constexpr COLORREF BUTTON_FACE = RGB(232, 232, 232);
+constexpr ColourValue BOX_BACKGROUND = RGB(255, 255, 255);
+constexpr ColourValue BOX_TEXT = RGB(0, 0, 0);
+constexpr ColourValue BUTTON_FACE = RGB(232, 232, 232);
 
 // The mouse buttons that become messages: SDL's button, then the press, release and
 // double-click messages.
@@ -77,7 +77,7 @@ std::uint32_t KeyFor(SDL_Keycode sym) {
     return 0;
 }
 
-// The framebuffer's COLORREF 0x00BBGGRR is SDL's XBGR8888.
+// The framebuffer's ColourValue 0x00BBGGRR is SDL's XBGR8888.
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
@@ -85,7 +85,7 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 Surface WrapFramebuffer(const CSurface& screen) {
     // SDL only reads from a blit's source, so the framebuffer is not written through this.
-    void* pixels = const_cast<COLORREF*>(screen.Pixels().data());
+    void* pixels = const_cast<ColourValue*>(screen.Pixels().data());
     return Surface(SDL_CreateRGBSurfaceWithFormatFrom(
         pixels, screen.Width(), screen.Height(), 32, screen.Width() * 4, SDL_PIXELFORMAT_XBGR8888));
 }
@@ -100,7 +100,7 @@ Surface ImageWithAlpha(const CSurface& image) {
     for (std::int32_t y = 0; y < image.Height(); ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (std::int32_t x = 0; x < image.Width(); ++x) {
-            const COLORREF c = image.At(x, y);
+            const ColourValue c = image.At(x, y);
             row[x] = (Uint32{image.AlphaAt(x, y)} << 24) | (Uint32{GetRValue(c)} << 16) |
                      (Uint32{GetGValue(c)} << 8) | GetBValue(c);
         }
@@ -462,7 +462,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
     }
 }
 
-SDL_Cursor* CSdlBackend::CursorFor(HCURSOR cursor) {
+SDL_Cursor* CSdlBackend::CursorFor(CursorHandle cursor) {
     if (cursor && cursor->image) {
         auto [it, fresh] = m_imageCursors.try_emplace(cursor->image);
         if (fresh) {
@@ -485,7 +485,7 @@ SDL_Cursor* CSdlBackend::CursorFor(HCURSOR cursor) {
     return it->second.get();
 }
 
-void CSdlBackend::SetCursor(HCURSOR cursor) {
+void CSdlBackend::SetCursor(CursorHandle cursor) {
     if (!m_window)
         return;
     SDL_Cursor* c = CursorFor(cursor);

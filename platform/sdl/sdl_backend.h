@@ -36,7 +36,7 @@ public:
     bool IsIconic() const override;
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
-    void SetCursor(HCURSOR cursor) override;
+    void SetCursor(CursorHandle cursor) override;
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
 
@@ -68,7 +68,7 @@ private:
     // Puts the framebuffer and the border on the window again, as after an expose.
     void Redraw();
     void ApplyIcon();
-    SDL_Cursor* CursorFor(HCURSOR cursor);
+    SDL_Cursor* CursorFor(CursorHandle cursor);
 
     std::string m_commandLine;
     CVideo m_video;  // first member: SDL ends after everything that uses it

@@ -35,7 +35,7 @@ public:
     bool SetCooperativeLevel(CWnd* window, std::uint32_t level) override {
         return m_memory.SetCooperativeLevel(window, level);
     }
-    bool CreateSoundBuffer(const DSBUFFERDESC& desc, CSoundBuffer** buffer) override {
+    bool CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) override {
         return m_memory.CreateSoundBuffer(desc, buffer);
     }
 

@@ -58,7 +58,7 @@ TEST_F(ListenTest, EmptyScoreLoopsFourSilentTracksOverTheAmbience) {
     }
     for (const CSoundCall& c : CallsOf(K::CreateSoundBuffer)) {
         if (c.buffer >= 2) {
-            EXPECT_EQ(c.desc.dwBufferBytes, L);
+            EXPECT_EQ(c.desc.bufferBytes, L);
         }
     }
     // Only the ambience is heard, going on from where it was.

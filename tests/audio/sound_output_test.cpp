@@ -52,18 +52,18 @@ TEST_F(SoundOutputTest, StartUpCreatesThePreviewAndLoopsTheAmbience) {
     for (int i = 0; i < 2; ++i) {
         const CSoundCall& c = creates[i];
         EXPECT_TRUE(c.result);
-        EXPECT_EQ(c.desc.dwSize, 20u);
-        EXPECT_EQ(c.desc.dwFlags, 0xE0u);
-        EXPECT_EQ(c.desc.dwBufferBytes, sizes[i]);
-        EXPECT_EQ(c.desc.dwReserved, 0u);
+        EXPECT_EQ(c.desc.recordSize, 20u);
+        EXPECT_EQ(c.desc.flags, 0xE0u);
+        EXPECT_EQ(c.desc.bufferBytes, sizes[i]);
+        EXPECT_EQ(c.desc.reserved, 0u);
         ASSERT_TRUE(c.format.has_value());
-        EXPECT_EQ(c.format->wFormatTag, 1);
-        EXPECT_EQ(c.format->nChannels, 1);
-        EXPECT_EQ(c.format->nSamplesPerSec, 11025u);
-        EXPECT_EQ(c.format->nAvgBytesPerSec, 11025u);
-        EXPECT_EQ(c.format->nBlockAlign, 1);
-        EXPECT_EQ(c.format->wBitsPerSample, 8);
-        EXPECT_EQ(c.format->cbSize, 0);
+        EXPECT_EQ(c.format->formatTag, 1);
+        EXPECT_EQ(c.format->channels, 1);
+        EXPECT_EQ(c.format->samplesPerSecond, 11025u);
+        EXPECT_EQ(c.format->averageBytesPerSecond, 11025u);
+        EXPECT_EQ(c.format->blockAlign, 1);
+        EXPECT_EQ(c.format->bitsPerSample, 8);
+        EXPECT_EQ(c.format->extraSize, 0);
     }
     const CSoundCall lock = CallsOf(K::Lock)[0];
     const CSoundCall unlock = CallsOf(K::Unlock)[0];

@@ -205,20 +205,20 @@ TEST_P(WaveClipTest, LoadsOrFailsAsTheFileDeserves) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), clip.GetData()));
 
     // The format fields are copied as the header states them, whatever they say.
-    const WAVEFORMATEX& f = clip.Format();
+    const WaveFormat& f = clip.Format();
     auto u16 = [&](std::size_t at) {
         return static_cast<std::uint16_t>(file[at] | file[at + 1] << 8);
     };
     auto u32 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16);
     };
-    EXPECT_EQ(f.wFormatTag, u16(20));
-    EXPECT_EQ(f.nChannels, u16(22));
-    EXPECT_EQ(f.nSamplesPerSec, u32(24));
-    EXPECT_EQ(f.nAvgBytesPerSec, u32(28));
-    EXPECT_EQ(f.nBlockAlign, u16(32));
-    EXPECT_EQ(f.wBitsPerSample, u16(34));
-    EXPECT_EQ(f.cbSize, 0);
+    EXPECT_EQ(f.formatTag, u16(20));
+    EXPECT_EQ(f.channels, u16(22));
+    EXPECT_EQ(f.samplesPerSecond, u32(24));
+    EXPECT_EQ(f.averageBytesPerSecond, u32(28));
+    EXPECT_EQ(f.blockAlign, u16(32));
+    EXPECT_EQ(f.bitsPerSample, u16(34));
+    EXPECT_EQ(f.extraSize, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WaveClipTest, ::testing::ValuesIn(CLIP_CASES),

@@ -14,16 +14,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr WAVEFORMATEX PLAYABLE{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+constexpr WaveFormat PLAYABLE{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
 
 // A device and the description the program fills for every buffer.
 class DeviceTest : public ::testing::Test {
 protected:
-    CSoundBuffer* Create(std::uint32_t bytes, const WAVEFORMATEX* format = &PLAYABLE) {
-        DSBUFFERDESC desc;
-        desc.dwFlags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
-        desc.dwBufferBytes = bytes;
-        desc.lpwfxFormat = format;
+    CSoundBuffer* Create(std::uint32_t bytes, const WaveFormat* format = &PLAYABLE) {
+        SoundBufferDesc desc;
+        desc.flags = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME;
+        desc.bufferBytes = bytes;
+        desc.format = format;
         CSoundBuffer* buffer = reinterpret_cast<CSoundBuffer*>(&desc);  // must be overwritten
         const bool ok = device.CreateSoundBuffer(desc, &buffer);
         EXPECT_EQ(ok, buffer != nullptr);
@@ -86,18 +86,18 @@ TEST_F(DeviceTest, RecordsEveryCallWithItsArguments) {
 
     const CSoundCall& create = calls[1];
     EXPECT_EQ(create.buffer, 0);
-    EXPECT_EQ(create.desc.dwSize, 20u);
-    EXPECT_EQ(create.desc.dwFlags, 0xE0u);
-    EXPECT_EQ(create.desc.dwBufferBytes, 4u);
-    EXPECT_EQ(create.desc.dwReserved, 0u);
+    EXPECT_EQ(create.desc.recordSize, 20u);
+    EXPECT_EQ(create.desc.flags, 0xE0u);
+    EXPECT_EQ(create.desc.bufferBytes, 4u);
+    EXPECT_EQ(create.desc.reserved, 0u);
     ASSERT_TRUE(create.format);
-    EXPECT_EQ(create.format->wFormatTag, 1);
-    EXPECT_EQ(create.format->nChannels, 1);
-    EXPECT_EQ(create.format->nSamplesPerSec, 11025u);
-    EXPECT_EQ(create.format->nAvgBytesPerSec, 11025u);
-    EXPECT_EQ(create.format->nBlockAlign, 1);
-    EXPECT_EQ(create.format->wBitsPerSample, 8);
-    EXPECT_EQ(create.format->cbSize, 0);
+    EXPECT_EQ(create.format->formatTag, 1);
+    EXPECT_EQ(create.format->channels, 1);
+    EXPECT_EQ(create.format->samplesPerSecond, 11025u);
+    EXPECT_EQ(create.format->averageBytesPerSecond, 11025u);
+    EXPECT_EQ(create.format->blockAlign, 1);
+    EXPECT_EQ(create.format->bitsPerSample, 8);
+    EXPECT_EQ(create.format->extraSize, 0);
 
     const CSoundCall& lock = calls[2];
     EXPECT_EQ(lock.offset, 0u);
@@ -199,7 +199,7 @@ TEST_F(DeviceTest, CreateRefusesWhatItCannotPlay) {
     struct Case {
         const char* name;
         std::uint32_t bytes;
-        WAVEFORMATEX format;
+        WaveFormat format;
         bool noFormat;
     };
     const Case cases[] = {

@@ -38,15 +38,15 @@ bool Fill(CSoundBuffer& buffer, std::uint32_t bytes, std::uint8_t value) {
 TEST(SoundDeviceThreads, AudioThreadMixesWhileTheProgramChangesBuffers) {
     CMutexSoundLock lock;
     CMemorySoundDevice device(lock);
-    DSBUFFERDESC desc;
-    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
-    desc.dwFlags = 0xE0;
-    desc.lpwfxFormat = &format;
+    SoundBufferDesc desc;
+    const WaveFormat format{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+    desc.flags = 0xE0;
+    desc.format = &format;
 
-    desc.dwBufferBytes = 777;
+    desc.bufferBytes = 777;
     CSoundBuffer* ambience = nullptr;
     ASSERT_TRUE(device.CreateSoundBuffer(desc, &ambience));
-    ASSERT_TRUE(Fill(*ambience, desc.dwBufferBytes, AMBIENCE));
+    ASSERT_TRUE(Fill(*ambience, desc.bufferBytes, AMBIENCE));
     ambience->Play(0, 0, DSBPLAY_LOOPING);
 
     std::atomic<bool> stop{false};
@@ -79,15 +79,15 @@ TEST(SoundDeviceThreads, AudioThreadMixesWhileTheProgramChangesBuffers) {
     };
 
     for (int i = 0; i < ITERATIONS; ++i) {
-        desc.dwBufferBytes = 1 + static_cast<std::uint32_t>(i * 37 % 1500);
+        desc.bufferBytes = 1 + static_cast<std::uint32_t>(i * 37 % 1500);
         CSoundBuffer* buffer = nullptr;
         ASSERT_TRUE(device.CreateSoundBuffer(desc, &buffer));
-        ASSERT_TRUE(Fill(*buffer, desc.dwBufferBytes, FIRST));
+        ASSERT_TRUE(Fill(*buffer, desc.bufferBytes, FIRST));
         buffer->SetCurrentPosition(0);
         buffer->Play(0, 0, i % 2 ? DSBPLAY_LOOPING : 0);
         ASSERT_TRUE(waitPeriods(2));
         // Rewritten in place while it plays, as the preview is.
-        ASSERT_TRUE(Fill(*buffer, desc.dwBufferBytes, REFILL));
+        ASSERT_TRUE(Fill(*buffer, desc.bufferBytes, REFILL));
         buffer->SetCurrentPosition(0);
         buffer->Play(0, 0, 0);
         if (i % 3 == 0)

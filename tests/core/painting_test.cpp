@@ -9,13 +9,13 @@
 
 namespace {
 
-constexpr COLORREF W = RGB(255, 255, 255);
-constexpr COLORREF K = RGB(0, 0, 0);
-constexpr COLORREF F = RGB(153, 204, 204);
+constexpr ColourValue W = RGB(255, 255, 255);
+constexpr ColourValue K = RGB(0, 0, 0);
+constexpr ColourValue F = RGB(153, 204, 204);
 
 // The canvas as rows of characters, one per pixel, from a legend of colours.
 std::vector<std::string> Picture(const CCanvas& canvas,
-                                 const std::vector<std::pair<char, COLORREF>>& legend) {
+                                 const std::vector<std::pair<char, ColourValue>>& legend) {
     std::vector<std::string> rows;
     const CSurface& s = canvas.Surface();
     for (std::int32_t y = 0; y < s.Height(); ++y) {
@@ -101,11 +101,11 @@ TEST_F(PaintingTest, FocusRectangleInvertsEveryOtherEdgePixelAndTwiceRestores) {
     CBrush brush(F);
     dc.SelectObject(&brush);
     dc.Rectangle({0, 0, 8, 6});
-    const std::vector<COLORREF> before(canvas.Surface().Pixels().begin(),
-                                       canvas.Surface().Pixels().end());
+    const std::vector<ColourValue> before(canvas.Surface().Pixels().begin(),
+                                          canvas.Surface().Pixels().end());
     auto screen = [&] {
-        return std::vector<COLORREF>(canvas.Surface().Pixels().begin(),
-                                     canvas.Surface().Pixels().end());
+        return std::vector<ColourValue>(canvas.Surface().Pixels().begin(),
+                                        canvas.Surface().Pixels().end());
     };
     for (const CRect& r :
          {CRect{0, 0, 8, 6}, CRect{2, 2, 3, 3}, CRect{1, 1, 2, 5}, CRect{3, 1, 7, 2}}) {

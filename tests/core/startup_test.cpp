@@ -9,7 +9,7 @@ namespace {
 class StartupTest : public DialogFixture {
 protected:
     explicit StartupTest(std::string line = "/usr/bin/quorvel") : DialogFixture(std::move(line)) {}
-    HBITMAP ImageOf(std::uint16_t control) {
+    BitmapHandle ImageOf(std::uint16_t control) {
         auto* c = static_cast<CControl*>(dialog->GetDlgItem(control));
         return c ? c->Image() : nullptr;
     }
@@ -111,7 +111,7 @@ TEST_F(StartupTest, HiddenButtonsAnswerTheirAltLettersAndF1DoesNothing) {
 
 TEST_F(StartupTest, DoModalRunsUntilTheEndAndTheApplicationReturnsFalse) {
     Key(VK_ESCAPE);
-    EXPECT_EQ(theApp.InitInstance(), FALSE);
+    EXPECT_EQ(theApp.InitInstance(), false);
     EXPECT_FALSE(backend.WindowOpen());
     EXPECT_EQ(theApp.m_pMainWnd, nullptr);
 }

@@ -117,13 +117,13 @@ protected:
     }
 
     CRect& Region(std::int32_t r) { return RegionTable[r]; }
-    HCURSOR Arrow() const { return SystemCursorHandle(SystemCursor::Arrow); }
-    COLORREF Shown(std::int32_t x, std::int32_t y) const { return backend.Presented().At(x, y); }
+    CursorHandle Arrow() const { return SystemCursorHandle(SystemCursor::Arrow); }
+    ColourValue Shown(std::int32_t x, std::int32_t y) const { return backend.Presented().At(x, y); }
 
     CMemoryFiles files;
 };
 
-constexpr COLORREF WHITE = RGB(255, 255, 255);
-constexpr COLORREF BLACK = RGB(0, 0, 0);
-constexpr COLORREF FILL = RGB(153, 204, 204);
-constexpr COLORREF SEPARATOR = RGB(240, 240, 240);
+constexpr ColourValue WHITE = RGB(255, 255, 255);
+constexpr ColourValue BLACK = RGB(0, 0, 0);
+constexpr ColourValue FILL = RGB(153, 204, 204);
+constexpr ColourValue SEPARATOR = RGB(240, 240, 240);

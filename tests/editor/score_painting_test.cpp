@@ -11,7 +11,7 @@ class ScorePaintingTest : public EditorFixture {
 protected:
     // The cell of character i of a label whose cell row starts at (x, y): the box font fills
     // x + 7i + 1 .. x + 7i + 5 and y + 1 .. y + 12.
-    void ExpectLabel(std::int32_t x, std::int32_t y, std::size_t length, COLORREF around) {
+    void ExpectLabel(std::int32_t x, std::int32_t y, std::size_t length, ColourValue around) {
         for (std::size_t i = 0; i < length; ++i) {
             const std::int32_t cell = x + 7 * static_cast<std::int32_t>(i);
             EXPECT_EQ(Shown(cell + 1, y + 1), WHITE) << "char " << i << " at " << cell;
@@ -43,7 +43,7 @@ TEST_F(ScorePaintingTest, EmptyScoreIsFrameRowLinesSlotsAndSeparator) {
     for (std::int32_t y = 124; y <= 235; ++y)
         for (std::int32_t x = 343; x <= 780; ++x) {
             const bool inside = x >= 344 && x < 780 && y >= 125 && y < 235;
-            const COLORREF want = inside ? expected(x, y) : WHITE;
+            const ColourValue want = inside ? expected(x, y) : WHITE;
             if (Shown(x, y) != want && ++wrong <= 10)
                 ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << Shown(x, y)
                               << " instead of " << want;
@@ -64,7 +64,7 @@ TEST_F(ScorePaintingTest, LabelsAreCentredOnTheCommittedPlaceWithTruncatingDivis
     const std::pair<std::int32_t, std::int32_t> labels[] = {{0, 0}, {2, 1}, {5, 8}, {6, 24}};
     for (auto [s, effect] : labels)
         dlg.m_slots[s].nEffect = effect;
-    dlg.InvalidateRect(nullptr, TRUE);
+    dlg.InvalidateRect(nullptr, true);
     Pump();
     for (auto [s, effect] : labels) {
         SCOPED_TRACE(EffectTable::displayNames[effect]);
@@ -105,7 +105,7 @@ TEST_F(ScorePaintingTest, RepaintDuringADragKeepsTheLabelAndLosesTheOutline) {
     EXPECT_EQ(Shown(365, 141), FILL ^ 0xFFFFFF);
     EXPECT_EQ(Shown(365, 140), FILL);
 
-    dlg.InvalidateRect(&ScoreArea, TRUE);
+    dlg.InvalidateRect(&ScoreArea, true);
     Pump();
     EXPECT_EQ(Shown(365, 141), BLACK);  // the slot's own outline, the focus outline wiped
     EXPECT_EQ(Shown(366, 141), FILL);
@@ -132,7 +132,7 @@ TEST_F(ScorePaintingTest, RepaintOfTheScoreTouchesNothingOutsideIt) {
     CScoreDlg& dlg = Open();
     CSurface& canvas = dlg.Canvas()->Surface();
     const CPoint outside[] = {{343, 130}, {780, 130}, {500, 124}, {500, 235}, {300, 300}, {0, 0}};
-    const COLORREF marker = RGB(255, 0, 0);
+    const ColourValue marker = RGB(255, 0, 0);
     for (CPoint p : outside)
         canvas.Set(p.x, p.y, marker);
     canvas.Set(700, 230, marker);
@@ -152,7 +152,7 @@ TEST_F(ScorePaintingTest, MinimisedShowsOnlyTheCentredIconAndRestoringRepaintsAl
     ASSERT_EQ(icon.Width(), 32);
     ASSERT_EQ(icon.Height(), 32);
     backend.SetIconic(true);
-    dlg.InvalidateRect(nullptr, TRUE);
+    dlg.InvalidateRect(nullptr, true);
     Pump();
     // At ((800 - 32 + 1) / 2, (601 - 32 + 1) / 2) = (384, 285).
     int opaque = 0;

@@ -325,8 +325,8 @@ TEST_F(SlotEditingTest, CursorsAnnounceWhatAPressWouldDo) {
     };
     for (const CursorCase& c : cases) {
         Hover(c.at);
-        const HCURSOR expected[] = {Arrow(), dlg.m_hPointCursor, dlg.m_hGrabCursor,
-                                    dlg.m_hSizeCursor};
+        const CursorHandle expected[] = {Arrow(), dlg.m_hPointCursor, dlg.m_hGrabCursor,
+                                         dlg.m_hSizeCursor};
         EXPECT_EQ(backend.Cursor(), expected[c.cursor]) << c.what;
     }
     ASSERT_NE(dlg.m_hPointCursor, nullptr);

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             i = length - EDGE;
         Check(clip.GetData()[i] == 128);
     }
-    Check(clip.Format().wFormatTag == (data[20] | data[21] << 8));
-    Check(clip.Format().wBitsPerSample == (data[34] | data[35] << 8));
-    Check(clip.Format().cbSize == 0);
+    Check(clip.Format().formatTag == (data[20] | data[21] << 8));
+    Check(clip.Format().bitsPerSample == (data[34] | data[35] << 8));
+    Check(clip.Format().extraSize == 0);
     return 0;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint16_t IDD_PROBE = 100;
 constexpr std::uint16_t IDC_HINT = 1000;
 constexpr std::uint16_t IDC_NEXT = 1001;
-constexpr COLORREF PROBE_BACKGROUND = RGB(255, 255, 224);
+constexpr ColourValue PROBE_BACKGROUND = RGB(255, 255, 224);
 
 // 457 x 370 dialog units are the 800 x 601 pixels of the program's client area.
 constexpr DialogControl PROBE_CONTROLS[] = {
@@ -59,7 +59,7 @@ CLog& Log() {
 }
 
 // A 32 x 32 image with a round opaque middle and a soft edge: an icon or a cursor.
-CSurface Disc(COLORREF colour) {
+CSurface Disc(ColourValue colour) {
     CSurface image(32, 32, colour);
     for (std::int32_t y = 0; y < 32; ++y) {
         for (std::int32_t x = 0; x < 32; ++x) {
@@ -88,9 +88,9 @@ public:
         m_cursor.image = &m_cursorImage;
     }
 
-    BOOL OnInitDialog() override {
+    bool OnInitDialog() override {
         SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<std::intptr_t>(&m_icon));
-        return TRUE;
+        return true;
     }
     void OnOK() override {
         Log().Line("OK");
@@ -102,7 +102,7 @@ public:
     }
 
 protected:
-    bool OnWndMsg(const CMessage& m, LRESULT&) override {
+    bool OnWndMsg(const CMessage& m, std::intptr_t&) override {
         for (const MouseName& n : MOUSE_NAMES) {
             if (n.message != m.message)
                 continue;
@@ -165,14 +165,14 @@ private:
 class CProbeApp final : public CWinApp {
 public:
     CProbeApp() : CWinApp("quorvel-probe") {}
-    BOOL InitInstance() override {
+    bool InitInstance() override {
         auto dialog = std::make_unique<CProbeDlg>();
         m_pMainWnd = dialog.get();
         SetDialogBkColor(PROBE_BACKGROUND, RGB(0, 0, 0));
         const std::intptr_t end = dialog->DoModal();
         m_pMainWnd = nullptr;
         Log().Line("END " + std::to_string(end));
-        return FALSE;
+        return false;
     }
     bool OnCmdMsg(std::uint16_t id) override {
         if (id == ID_HELP)

@@ -52,7 +52,7 @@ protected:
     }
     void Command(std::uint16_t id) { backend.Post({.message = WM_COMMAND, .commandId = id}); }
 
-    COLORREF Screen(std::int32_t x, std::int32_t y) const {
+    ColourValue Screen(std::int32_t x, std::int32_t y) const {
         return dialog->Canvas()->Surface().At(x, y);
     }
 
