@@ -536,6 +536,14 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
         dc.TextOut(button.left + (button.Width() - ok.cx) / 2,
                    button.top + (button.Height() - ok.cy) / 2, "OK");
         dc.DrawFocusRect({button.left + 3, button.top + 3, button.right - 3, button.bottom - 3});
+        // An edge of its own, so that the box stands out over the white dialog also where no
+        // window manager frames it.
+        CPen edge(PS_SOLID, 1, RGB(128, 128, 128));
+        dc.SelectObject(&edge);
+        dc.MoveTo({0, 0});
+        for (CPoint corner : {CPoint{width - 1, 0}, CPoint{width - 1, height - 1},
+                              CPoint{0, height - 1}, CPoint{0, 0}})
+            dc.LineTo(corner);
     }
 
     int left = 0, top = 0, ownerWidth = 0, ownerHeight = 0;
