@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -44,6 +45,18 @@ bool FileExists(const std::string& name);
 // A canonical 8-bit mono 11025 Hz file: the header for data length `lengthField` followed by
 // `samples` (which may be shorter or longer than the field says).
 Bytes WavFile(std::uint32_t lengthField, const Bytes& samples);
+// Names a parameterised case by the letters and digits of its "what".
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string name;
+        for (const char* p = info.param.what; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p)))
+                name += *p;
+        return name;
+    }
+};
+
 inline Bytes WavFile(const Bytes& samples) {
     return WavFile(static_cast<std::uint32_t>(samples.size()), samples);
 }

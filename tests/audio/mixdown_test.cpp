@@ -209,14 +209,7 @@ TEST_P(WriteFaultTest, ShowsOneMessageUsesTheNumberAndLeavesNoFile) {
     EXPECT_FALSE(FileExists("QUORVEL0.WAV"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest, ::testing::ValuesIn(WRITE_FAULTS),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest, ::testing::ValuesIn(WRITE_FAULTS), CaseName());
 
 TEST_F(RecordTest, DiskThatTakesSmallPiecesStillGetsTheWholeFile) {
     StartWith(1000);

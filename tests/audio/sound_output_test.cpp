@@ -128,14 +128,7 @@ TEST_P(PreviewTest, FillsTheBufferAndPlaysItOnce) {
     EXPECT_FALSE(device->State(PREVIEW)->playing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, PreviewTest, ::testing::ValuesIn(PREVIEW_CASES),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Clips, PreviewTest, ::testing::ValuesIn(PREVIEW_CASES), CaseName());
 
 TEST_F(SoundOutputTest, SecondClickRestartsThePreviewWithTheNewEffect) {
     const Bytes first = Constant(30000, 200);
@@ -295,13 +288,7 @@ TEST_P(StartFailureTest, DialogStaysUsable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, StartFailureTest, ::testing::ValuesIn(START_FAILURES),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         CaseName());
 
 // Exit while Listen plays: the ambience and the preview first, the four tracks last.
 TEST_F(SoundOutputTest, ExitStopsAndReleasesInOrder) {

@@ -221,14 +221,7 @@ TEST_P(WaveClipTest, LoadsOrFailsAsTheFileDeserves) {
     EXPECT_EQ(f.extraSize, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WaveClipTest, ::testing::ValuesIn(CLIP_CASES),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.what; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, WaveClipTest, ::testing::ValuesIn(CLIP_CASES), CaseName());
 
 // A failed load closes the file: the second load fails for the same reason, reading the
 // same two requests again, rather than because the first still holds it.
