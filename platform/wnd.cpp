@@ -190,12 +190,15 @@ std::intptr_t CDialog::DoModal() {
 
 bool CDialog::PumpMessage(bool wait) {
     CBackend& backend = AfxGetApp()->Backend();
-    // Paint before waiting, so that what the last messages changed shows while the user looks.
-    if (wait)
-        UpdateWindow();
     CMessage message;
-    if (!backend.NextMessage(message, wait))
-        return false;
+    if (!backend.NextMessage(message, false)) {
+        if (!wait)
+            return false;
+        // The batch of waiting messages is done: paint and show what it changed before waiting.
+        UpdateWindow();
+        if (!backend.NextMessage(message, true))
+            return false;
+    }
     CMessage command;
     if (message.message == WM_KEYDOWN && TranslateKey(message, command))
         Dispatch(command);

@@ -127,7 +127,8 @@ public:
 
     // The steps the modal loop is made of, for tests that drive a dialog message by message.
     bool Create();
-    // Handles one input message; false when there was none or the window system has gone.
+    // Handles one input message. With wait, paints what the messages so far changed before it
+    // waits for the next. False when there was none, or the window system has gone.
     bool PumpMessage(bool wait);
     // Paints what is invalid and presents what changed.
     void UpdateWindow();
