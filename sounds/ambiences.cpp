@@ -10,15 +10,6 @@ namespace sounds {
 
 namespace {
 
-const Preset kSeaShore{Font::Gm, 0, 122};
-const Preset kBirdTweet{Font::Gm, 0, 123};
-const Preset kVibraphone{Font::Gm, 0, 11};
-const Preset kWind{Font::Gs, 3, 122};
-const Preset kCarPass{Font::Gs, 3, 125};
-const Preset kCarEngine{Font::Gs, 1, 125};
-const Preset kFootsteps{Font::Gs, 5, 126};
-const Preset kJetPlane{Font::Gs, 7, 125};
-
 constexpr double kCrossfade = 1.0;
 
 class Loop {

@@ -11,9 +11,6 @@ namespace sounds {
 
 namespace {
 
-const Preset kDog{Font::Gs, 1, 123};
-const Preset kGallop{Font::Gs, 2, 123};
-
 struct BirdNote {
     double at;
     double seconds;

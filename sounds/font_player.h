@@ -28,6 +28,26 @@ struct Preset {
     int program;
 };
 
+// The instruments and effect variations of the fonts that the recipes play, each named once.
+inline constexpr Preset kBirdTweet{Font::Gm, 0, 123};
+inline constexpr Preset kChurchBell{Font::Gm, 8, 14};
+inline constexpr Preset kSeaShore{Font::Gm, 0, 122};
+inline constexpr Preset kVibraphone{Font::Gm, 0, 11};
+inline constexpr Preset kWhistle{Font::Gm, 0, 78};
+inline constexpr Preset kCarEngine{Font::Gs, 1, 125};
+inline constexpr Preset kCarPass{Font::Gs, 3, 125};
+inline constexpr Preset kCarStop{Font::Gs, 2, 125};
+inline constexpr Preset kDog{Font::Gs, 1, 123};
+inline constexpr Preset kFootsteps{Font::Gs, 5, 126};
+inline constexpr Preset kGallop{Font::Gs, 2, 123};
+inline constexpr Preset kJetPlane{Font::Gs, 7, 125};
+inline constexpr Preset kLaughs{Font::Gs, 1, 126};
+inline constexpr Preset kMachineGun{Font::Gs, 1, 127};
+inline constexpr Preset kRain{Font::Gs, 1, 122};
+inline constexpr Preset kThunder{Font::Gs, 2, 122};
+inline constexpr Preset kTrain{Font::Gs, 6, 125};
+inline constexpr Preset kWind{Font::Gs, 3, 122};
+
 class FontPlayer {
 public:
     // Loads both fonts from the given folder; null with a message when that fails.

@@ -12,12 +12,6 @@ namespace sounds {
 
 namespace {
 
-const Preset kCarStop{Font::Gs, 2, 125};
-const Preset kCarPass{Font::Gs, 3, 125};
-const Preset kTrain{Font::Gs, 6, 125};
-const Preset kJetPlane{Font::Gs, 7, 125};
-const Preset kMachineGun{Font::Gs, 1, 127};
-
 constexpr double kSpeedOfSound = 343.0;
 
 // A source passing in a straight line: its distance factor (1 at the closest point) and the

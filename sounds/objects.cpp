@@ -9,8 +9,6 @@ namespace sounds {
 
 namespace {
 
-const Preset kChurchBell{Font::Gm, 8, 14};
-
 // A short click of contact: the attack every struck object shares.
 Signal Click(Rng& rng, double decay, double highPassHz) {
     Signal c = NoiseBurst(decay * 2.0, decay, rng);

@@ -6,15 +6,6 @@
 
 namespace sounds {
 
-namespace {
-
-const Preset kLaughs{Font::Gs, 1, 126};
-const Preset kRain{Font::Gs, 1, 122};
-const Preset kThunder{Font::Gs, 2, 122};
-const Preset kWhistle{Font::Gm, 0, 78};
-
-}  // namespace
-
 // A burst of laughter, and a second, lower laugh joining in as the first runs out.
 Signal Laughter(FontPlayer& fonts) {
     Signal out = fonts.Note(kLaughs, 60, 120, 1.6, 0.2);
