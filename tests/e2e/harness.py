@@ -40,30 +40,21 @@ def wait_for(what, check, deadline=DEADLINE, interval=0.05):
 
 
 class Display:
-    """An Xvfb server on a free display number."""
+    """An Xvfb server on a display number it picks itself, so that tests running side by side
+    never share one."""
 
     def __init__(self, width=1024, height=768):
-        self.proc = None
-        for number in range(90, 200):
-            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
-                continue
-            proc = subprocess.Popen(
-                ["Xvfb", f":{number}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            self.name = f":{number}"
-            try:
-                wait_for("Xvfb", lambda: proc.poll() is not None or self._answers(), deadline=10)
-            except AssertionError:
-                proc.kill()
-                continue
-            if proc.poll() is None:
-                self.proc = proc
-                return
-        raise AssertionError("no free X display")
-
-    def _answers(self):
-        return subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()  # written once the server accepts clients
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.name = ":" + number
 
     def env(self):
         e = dict(os.environ)
