@@ -19,6 +19,8 @@ enum : std::uint32_t {
     WM_RBUTTONDOWN = 0x0204,
     WM_RBUTTONUP = 0x0205,
     WM_RBUTTONDBLCLK = 0x0206,
+    // A tap of several fingers at once on a touch screen; CMessage::key is the number of fingers.
+    WM_TOUCHTAP = 0x0240,
 };
 
 // Key-state flags of a mouse message.
@@ -27,20 +29,28 @@ constexpr std::uint32_t MK_RBUTTON = 0x02;
 constexpr std::uint32_t MK_SHIFT = 0x04;
 constexpr std::uint32_t MK_CONTROL = 0x08;
 constexpr std::uint32_t MK_MBUTTON = 0x10;
+// The framework's own flag: the press, move or release was made by a finger, not a mouse.
+constexpr std::uint32_t MK_TOUCH = 0x8000;
 
 // Commands.
 constexpr std::uint16_t IDOK = 1;
 constexpr std::uint16_t IDCANCEL = 2;
 constexpr std::uint16_t ID_HELP = 0xE146;
+constexpr std::uint16_t ID_EDIT_UNDO = 0xE12B;
+constexpr std::uint16_t ID_EDIT_REDO = 0xE12C;
 
 // Keys of a WM_KEYDOWN: letters and digits are their upper-case characters.
 enum : std::uint32_t { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_F1 = 0x70 };
-constexpr std::uint32_t KEY_ALT = 0x1;  // modifier flag of a key message
+// Flags of a key message: the modifiers held, and whether it is the key's automatic repeat.
+constexpr std::uint32_t KEY_ALT = 0x1;
+constexpr std::uint32_t KEY_CONTROL = 0x2;
+constexpr std::uint32_t KEY_SHIFT = 0x4;
+constexpr std::uint32_t KEY_REPEAT = 0x8;
 
 struct CMessage {
     std::uint32_t message = 0;
-    std::uint32_t keyFlags = 0;   // mouse: MK_ flags; key: KEY_ALT
+    std::uint32_t keyFlags = 0;   // mouse: MK_ flags; key: KEY_ flags
     CPoint point;                 // mouse: client coordinates
     std::uint16_t commandId = 0;  // WM_COMMAND
-    std::uint32_t key = 0;        // WM_KEYDOWN
+    std::uint32_t key = 0;        // WM_KEYDOWN: the key; WM_TOUCHTAP: the fingers
 };
