@@ -11,8 +11,9 @@ void CScoreDlg::LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundByte
     const auto start = static_cast<std::int64_t>(slot.dStartFraction * length);
     const WavFileName name(m_apszEffectFiles[slot.nEffect]);
     LoadClip(name.text);
-    const std::uint8_t* clip = m_pCurrentClip->GetData();
-    const std::int64_t clipBytes = m_pCurrentClip->GetLength();
+    // No clip object at all lays nothing, as a clip that did not load.
+    const std::uint8_t* clip = m_pCurrentClip ? m_pCurrentClip->GetData() : nullptr;
+    const std::int64_t clipBytes = m_pCurrentClip ? m_pCurrentClip->GetLength() : 0;
     const auto count = static_cast<std::int64_t>(slot.dLengthFraction * length);
     // Only the part of the slot that lies inside the block is written; the clip position
     // there follows from how far the slot began before it.

@@ -56,7 +56,7 @@ void CScoreDlg::StartBackground() {
     CSoundBuffer* background = m_pSoundBuffers[BUF_BACKGROUND];
     std::uint8_t *region1 = nullptr, *region2 = nullptr;
     std::uint32_t size1 = 0, size2 = 0;
-    if (!background ||
+    if (!background || !m_pCurrentClip ||
         !background->Lock(0, m_dwBackgroundBytes, &region1, &size1, &region2, &size2, 0)) {
         m_pCurrentClip.reset();
         return;

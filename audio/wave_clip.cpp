@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "app/score_dlg.h"
 #include "audio/wav_format.h"
@@ -57,6 +58,7 @@ std::int32_t CWaveClip::Load(const char* fileName, CFileSystem& files) {
 }
 
 std::int32_t CScoreDlg::LoadClip(const char* fileName) {
-    m_pCurrentClip = std::make_unique<CWaveClip>(fileName, AfxGetApp()->Backend().Files());
-    return m_pCurrentClip->IsLoaded() ? 1 : 0;
+    // A clip object that cannot be had leaves no current clip, as a failed load; nothing throws.
+    m_pCurrentClip.reset(new (std::nothrow) CWaveClip(fileName, AfxGetApp()->Backend().Files()));
+    return m_pCurrentClip && m_pCurrentClip->IsLoaded() ? 1 : 0;
 }

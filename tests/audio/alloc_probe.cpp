@@ -1,6 +1,6 @@
-// Replaces the array forms of operator new and delete for the whole test program; the plain
-// forms stay the library's. Sample blocks are arrays, so every block the program asks for is
-// seen here.
+// Replaces the array forms of operator new and delete, and the nothrow single-object new, for
+// the whole test program; the other forms stay the library's. Sample blocks are arrays, so every
+// block the program asks for is seen here.
 #include "alloc_probe.h"
 
 #include <atomic>
@@ -10,6 +10,7 @@
 namespace {
 
 std::atomic<std::size_t> g_largest{0};  // test instrumentation only
+std::atomic<bool> g_failNothrow{false};
 
 void Note(std::size_t size) {
     std::size_t seen = g_largest.load();
@@ -25,6 +26,25 @@ void ResetLargestArrayAllocation() {
 
 std::size_t LargestArrayAllocation() {
     return g_largest;
+}
+
+void FailNextNothrowAllocation() {
+    g_failNothrow = true;
+}
+
+bool NothrowFailurePending() {
+    return g_failNothrow;
+}
+
+// Through the library's throwing form, so that the library's delete frees what it returns.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (g_failNothrow.exchange(false))
+        return nullptr;
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void* operator new[](std::size_t size) {
