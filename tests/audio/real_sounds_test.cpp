@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/score_dlg.h"
 #include "audio_support.h"
@@ -53,9 +54,12 @@ protected:
         const char* dir = std::getenv("QUORVEL_SOUNDS_DIR");
         if (!dir || !fs::exists(fs::path(dir) / "CITTA.WAV"))
             GTEST_SKIP() << "the sound files are not built (QUORVEL_SOUNDS_DIR)";
-        for (const auto& entry : fs::directory_iterator(dir))
-            if (entry.path().extension() == ".WAV")
-                fs::copy_file(entry.path(), fs::path(folder.Path()) / entry.path().filename());
+        // The generated files by name: the folder may also hold a user's recordings.
+        std::ifstream names(QUORVEL_SOUND_NAMES_FILE);
+        for (std::string name; std::getline(names, name);)
+            if (!name.empty())
+                fs::copy_file(fs::path(dir) / (name + ".WAV"),
+                              fs::path(folder.Path()) / (name + ".WAV"));
         Start();
         ASSERT_EQ(dialog->m_nScene, 2);
         L = dialog->m_dwBackgroundBytes;

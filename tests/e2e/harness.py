@@ -15,7 +15,22 @@ import time
 SKIP = 77
 BIN = os.environ.get("QUORVEL_BIN", "")
 SOUNDS = os.environ.get("QUORVEL_SOUNDS_DIR", "")
+# The 30 files the build generates, by name: a folder of sounds may also hold a user's
+# recordings, which no test takes.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sounds",
+                       "names.txt")) as _names:
+    SOUND_FILES = [line.strip() + ".WAV" for line in _names if line.strip()]
 DEADLINE = float(os.environ.get("QUORVEL_E2E_DEADLINE", "30"))
+
+
+def have_sounds():
+    return bool(SOUNDS) and all(os.path.isfile(os.path.join(SOUNDS, n)) for n in SOUND_FILES)
+
+
+def copy_sound_files(folder):
+    """Copies the 30 generated files, and nothing else of their folder, into folder."""
+    for name in SOUND_FILES:
+        shutil.copy(os.path.join(SOUNDS, name), folder)
 
 
 def require(*tools):
@@ -108,10 +123,8 @@ class Program:
     def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None):
         self.display = display
         self.folder = folder or tempfile.mkdtemp(prefix="quorvel-e2e-")
-        if copy_sounds and SOUNDS and os.path.isdir(SOUNDS):
-            for name in os.listdir(SOUNDS):
-                if name.upper().endswith(".WAV"):
-                    shutil.copy(os.path.join(SOUNDS, name), self.folder)
+        if copy_sounds and have_sounds():
+            copy_sound_files(self.folder)
         self.audio = os.path.join(self.folder, "audio.raw")
         env = display.env()
         env["SDL_AUDIODRIVER"] = "disk"

@@ -161,7 +161,7 @@ def keep_for_a_person(program, out):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "xdpyinfo")
-    if not harness.SOUNDS or not os.path.exists(os.path.join(harness.SOUNDS, "MARE.WAV")):
+    if not harness.have_sounds():
         print("skipped: the sound files are not built")
         raise SystemExit(harness.SKIP)
     harness.run(test)

@@ -45,10 +45,8 @@ def write_wav(path, samples):
 def prepare_folder(folder):
     """The generated sounds where they are built; otherwise small ones made here, enough for the
     road: the seaside's ambience and the two effects it uses."""
-    if harness.SOUNDS and os.path.exists(os.path.join(harness.SOUNDS, "MARE.WAV")):
-        for name in os.listdir(harness.SOUNDS):
-            if name.upper().endswith(".WAV"):
-                shutil.copy(os.path.join(harness.SOUNDS, name), folder)
+    if harness.have_sounds():
+        harness.copy_sound_files(folder)
         return
     write_wav(os.path.join(folder, "MARE.WAV"), [128 + (i // 40 % 9) - 4 for i in range(3 * RATE)])
     write_wav(os.path.join(folder, "LION.WAV"), [128 + (i % 50) - 25 for i in range(RATE // 2)])
