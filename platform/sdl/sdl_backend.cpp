@@ -1,7 +1,9 @@
 // The real backend on SDL2.
 //
 // Implemented: the borderless 802 x 603 window with its drawn black border, centred in the
-// display's usable area (top-left where it does not fit), with a taskbar entry and the icon;
+// display's usable area (top-left where it does not fit), with a taskbar entry, the icon, no
+// title and the X11 class "quorvel"; the keyboard focus taken when the window first shows, on a
+// click and when a message box closes, so that keys reach it with no window manager;
 // presenting the changed part of the framebuffer through the window surface, and re-presenting
 // on expose without asking the program; an event-driven loop (SDL_WaitEvent, no polling);
 // mouse messages in client coordinates with key-state flags and double clicks (radius 2,
@@ -29,11 +31,14 @@
 #include "platform/sdl/sdl_font_engine.h"
 #include "platform/sdl/sdl_sound_device.h"
 #include "platform/sdl/sdl_x11_errors.h"
+#include "platform/sdl/sdl_x11_window.h"
 #include "platform/wnd.h"
 
 namespace {
 
 constexpr std::int32_t BORDER = 1;
+// The class of every window of the program, which a taskbar and the desktop entry know it by.
+constexpr const char* WINDOW_CLASS = "quorvel";
 constexpr ColourValue BOX_BACKGROUND = RGB(255, 255, 255);
 constexpr ColourValue BOX_TEXT = RGB(0, 0, 0);
 constexpr ColourValue BUTTON_FACE = RGB(232, 232, 232);
@@ -260,12 +265,12 @@ bool CSdlBackend::OpenWindow(CSize client) {
     // window is larger (each direction on its own).
     const int left = width <= area.w ? area.x + (area.w - width + 1) / 2 : area.x;
     const int top = height <= area.h ? area.y + (area.h - height + 1) / 2 : area.y;
-    CWinApp* app = AfxGetApp();
-    const std::string title = Latin1ToUtf8(app ? app->AppName() : "quorvel");
-    m_window.reset(SDL_CreateWindow(title.c_str(), left, top, width, height,
-                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
+    // The dialog's template gives it no title.
+    m_window.reset(
+        SDL_CreateWindow("", left, top, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!m_window)
         return false;
+    SetX11WindowClass(m_window.get(), WINDOW_CLASS);
     m_windowId = SDL_GetWindowID(m_window.get());
     m_client = client;
     m_shown = false;
@@ -313,8 +318,21 @@ void CSdlBackend::Present(const CSurface& screen, const CRect& changed) {
     m_screen = &screen;
     Blit(m_window.get(), screen, changed.Intersect(screen.Bounds()), {BORDER, BORDER});
     // The first picture is ready: the window appears with it rather than empty.
-    if (!std::exchange(m_shown, true))
-        SDL_ShowWindow(m_window.get());
+    ShowOnce();
+}
+
+void CSdlBackend::ShowOnce() {
+    if (!m_window || std::exchange(m_shown, true))
+        return;
+    SDL_ShowWindow(m_window.get());
+    TakeFocus(m_window.get());
+}
+
+void CSdlBackend::TakeFocus(SDL_Window* window) {
+    // A window manager is asked to raise and activate it; where there is none (a kiosk
+    // session), nobody gives a window the keyboard, so it takes the input focus itself.
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
 }
 
 void CSdlBackend::Redraw() {
@@ -327,8 +345,7 @@ void CSdlBackend::Redraw() {
 }
 
 bool CSdlBackend::NextMessage(CMessage& message, bool wait) {
-    if (m_window && !std::exchange(m_shown, true))
-        SDL_ShowWindow(m_window.get());
+    ShowOnce();
     while (m_pending.empty()) {
         SDL_Event event;
         if ((wait ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)) == 0)
@@ -393,6 +410,9 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             m_lastPoint = p;
             if (!client.PtInRect(p))
                 break;
+            // A click on the window gives it the keyboard, with or without a window manager.
+            if (SDL_GetKeyboardFocus() != m_window.get())
+                TakeFocus(m_window.get());
             // The pointer stays ours until the release, wherever that happens.
             if (m_held == 0)
                 SDL_CaptureMouse(SDL_TRUE);
@@ -561,12 +581,13 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
                                 SDL_WINDOW_HIDDEN));
     if (!box)
         return IDOK;
+    SetX11WindowClass(box.get(), WINDOW_CLASS);
     if (m_window)
         SDL_SetWindowModalFor(box.get(), m_window.get());
     const std::uint32_t boxId = SDL_GetWindowID(box.get());
     Blit(box.get(), canvas.Surface(), canvas.Surface().Bounds(), {0, 0});
     SDL_ShowWindow(box.get());
-    SDL_RaiseWindow(box.get());
+    TakeFocus(box.get());
 
     bool pressedOnButton = false;
     for (bool open = true; open;) {
@@ -609,6 +630,6 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
     }
     box.reset();
     if (m_window)
-        SDL_RaiseWindow(m_window.get());
+        TakeFocus(m_window.get());
     return IDOK;
 }

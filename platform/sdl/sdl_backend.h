@@ -67,6 +67,9 @@ private:
     std::uint32_t KeyStateFlags(std::uint32_t buttons) const;
     // Puts the framebuffer and the border on the window again, as after an expose.
     void Redraw();
+    // Shows the window with its first picture, and gives it the keyboard.
+    void ShowOnce();
+    static void TakeFocus(SDL_Window* window);
     void ApplyIcon();
     SDL_Cursor* CursorFor(CursorHandle cursor);
 

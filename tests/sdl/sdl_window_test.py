@@ -15,7 +15,7 @@ import tempfile
 import time
 
 DEADLINE = 20.0
-MAIN_TITLE = "quorvel-probe"
+MAIN_TITLE = ""  # the main window has no title; it and its boxes have the class "quorvel"
 BOX_TITLE = "Avviso di prova"
 BACKGROUND = (255, 255, 224)  # the probe's dialog colour
 BLACK = (0, 0, 0)
@@ -102,7 +102,9 @@ class Session:
         return self.run("xdotool", *[str(a) for a in args])
 
     def visible(self, title):
-        ids = self.xdotool("search", "--onlyvisible", "--name", f"^{re.escape(title)}$").split()
+        # xdotool matches no empty name: the windows of the class, by their names.
+        ids = self.xdotool("search", "--onlyvisible", "--class", "^quorvel$").split()
+        ids = [i for i in ids if self.xdotool("getwindowname", i).rstrip("\n") == title]
         return ids[0] if ids else None
 
     def find(self, title):
