@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -168,6 +169,36 @@ TEST_F(Banner, BlueBandAndWhiteFootLeaveRoomForTitleAndBox) {
             EXPECT_EQ(bmp.At(x, y), y <= 97 ? kBlue : kWhite) << x << "," << y;
         }
     }
+}
+
+// How far a colour lies from the nearest blend of `from` and `to`.
+double DistanceFromBlend(Rgb c, Rgb from, Rgb to) {
+    const double d[3] = {double(to.r - from.r), double(to.g - from.g), double(to.b - from.b)};
+    const double p[3] = {double(c.r - from.r), double(c.g - from.g), double(c.b - from.b)};
+    double t =
+        (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    t = std::clamp(t, 0.0, 1.0);
+    double sum = 0;
+    for (int i = 0; i < 3; ++i)
+        sum += (p[i] - t * d[i]) * (p[i] - t * d[i]);
+    return std::sqrt(sum);
+}
+
+TEST_F(Banner, TitleNotesAreYellowDownToTheirSoftEdges) {
+    ASSERT_EQ(bmp.width, 800);
+    // Reducing the colours must not turn the thin stems or the edges into greys: every pixel
+    // beside the title is the band's blue, the notes' yellow or a blend of the two.
+    constexpr Rgb kYellow{255, 214, 10};
+    int yellow = 0;
+    for (int y = 48; y <= 97; ++y) {
+        for (int x = 168; x <= 225; ++x) {
+            Rgb c = bmp.At(x, y);
+            yellow += c == kYellow;
+            EXPECT_LT(DistanceFromBlend(c, kBlue, kYellow), 12.0)
+                << Describe(c) << " at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(yellow, 150) << "the notes are missing";
 }
 
 TEST_F(Banner, BoxIsFramedAndWhiteButForTheFirstLabelsWords) {
