@@ -15,6 +15,8 @@ const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
     {WM_COMMAND, IDC_LISTEN, &CScoreDlg::PlayScore},
     {WM_COMMAND, IDC_STOP, &CScoreDlg::StopScore},
     {WM_COMMAND, IDC_RECORD, &CScoreDlg::RecordScore},
+    {WM_COMMAND, ID_EDIT_UNDO, &CScoreDlg::OnEditUndo},
+    {WM_COMMAND, ID_EDIT_REDO, &CScoreDlg::OnEditRedo},
 };
 
 CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {

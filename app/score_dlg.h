@@ -11,6 +11,7 @@
 #include "catalogue/catalogue.h"
 #include "platform/sound_device.h"
 #include "platform/wnd.h"
+#include "score/score_history.h"
 #include "score/score_model.h"
 
 class CWaveClip;
@@ -85,6 +86,8 @@ public:
     void CommitSlotGeometry(std::int32_t s);
     void AssignSlot(std::int32_t s);
     void ClearSlot(std::int32_t s);
+    void OnEditUndo();
+    void OnEditRedo();
 
     // ---- clips and sound
     std::int32_t LoadClip(const char* fileName);
@@ -135,7 +138,8 @@ public:
     const CRect* m_pScoreArea = nullptr;
     std::array<std::uint16_t, SCENE_COUNT> m_awScenePictures{};
     std::array<std::uint16_t, SCENE_COUNT> m_awSceneLabels{};
-    std::array<ScoreSlot, SLOT_COUNT> m_slots{};
+    ScoreSlots m_slots{};
+    CScoreHistory m_history;  // the score's steps, for undo and redo
     ModuleHandle m_hInstance = nullptr;
     std::array<CSoundBuffer*, BUFFER_COUNT> m_pSoundBuffers{};  // owned by the device
     CSoundDevice* m_pDirectSound = nullptr;                     // lives as long as the program
@@ -157,6 +161,8 @@ protected:
 
 private:
     void InvalidateScore();
+    // After an undo or a redo: the slot's rectangle follows its record, and the score repaints.
+    void ShowRestoredSlot(std::int32_t s);
     // Slot editing's share of the shared mouse handlers.
     void EndDrag();
     void DragTo(CPoint point);

@@ -9,6 +9,32 @@ namespace {
 
 CWinApp* g_app = nullptr;  // the one application object, registered by its constructor
 
+// The dialog's shortcuts: a key with exactly these modifiers, or a tap of that many fingers,
+// and the command it sends. They alone act on a key's automatic repeats, so that holding the
+// key goes on undoing or redoing.
+struct Shortcut {
+    std::uint32_t message;    // WM_KEYDOWN or WM_TOUCHTAP
+    std::uint32_t key;        // the key, or the number of fingers
+    std::uint32_t modifiers;  // of a key
+    std::uint16_t command;
+};
+constexpr std::uint32_t MODIFIER_FLAGS = KEY_ALT | KEY_CONTROL | KEY_SHIFT;
+constexpr Shortcut SHORTCUTS[] = {
+    {WM_KEYDOWN, 'Z', KEY_CONTROL, ID_EDIT_UNDO},
+    {WM_KEYDOWN, 'Y', KEY_CONTROL, ID_EDIT_REDO},
+    {WM_KEYDOWN, 'Z', KEY_CONTROL | KEY_SHIFT, ID_EDIT_REDO},
+    {WM_TOUCHTAP, 2, 0, ID_EDIT_UNDO},
+    {WM_TOUCHTAP, 3, 0, ID_EDIT_REDO},
+};
+
+const Shortcut* FindShortcut(const CMessage& m) {
+    for (const Shortcut& s : SHORTCUTS)
+        if (s.message == m.message && s.key == m.key &&
+            (m.message != WM_KEYDOWN || s.modifiers == (m.keyFlags & MODIFIER_FLAGS)))
+            return &s;
+    return nullptr;
+}
+
 // Splits text into lines that fit the width, breaking between words; a word wider than the
 // width stands on a line of its own.
 std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width) {
@@ -200,7 +226,8 @@ bool CDialog::PumpMessage(bool wait) {
             return false;
     }
     CMessage command;
-    if (message.message == WM_KEYDOWN && TranslateKey(message, command))
+    if ((message.message == WM_KEYDOWN || message.message == WM_TOUCHTAP) &&
+        TranslateKey(message, command))
         Dispatch(command);
     else
         Dispatch(message);
@@ -312,6 +339,12 @@ void CDialog::DefaultHandling(const CMessage& message) {
 
 bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
     command = {.message = WM_COMMAND};
+    if (const Shortcut* shortcut = FindShortcut(key)) {
+        command.commandId = shortcut->command;
+        return true;
+    }
+    if (key.message != WM_KEYDOWN || (key.keyFlags & KEY_REPEAT))
+        return false;
     if (key.key == VK_RETURN && !(key.keyFlags & KEY_ALT)) {
         command.commandId = IDOK;
         return true;

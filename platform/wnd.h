@@ -168,6 +168,7 @@ protected:
 private:
     std::intptr_t Dispatch(const CMessage& message);
     void DefaultHandling(const CMessage& message);
+    // The command of a key (Enter, Esc, F1, an Alt mnemonic, a shortcut) or of a touch tap.
     bool TranslateKey(const CMessage& key, CMessage& command) const;
 
     std::uint16_t m_templateId;

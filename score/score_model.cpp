@@ -2,6 +2,8 @@
 // dialog.
 #include "score/score_model.h"
 
+#include <bit>
+
 #include "app/score_dlg.h"
 
 namespace {
@@ -36,6 +38,14 @@ void ComputeSlotGeometry(ScoreSlot& slot, const CRect& rect, const CRect& scoreA
     slot.dLengthFraction = static_cast<double>(slot.nWidth) / scoreWidth;
 }
 
+bool SameSlot(const ScoreSlot& a, const ScoreSlot& b) {
+    return a.nEffect == b.nEffect && a.nX == b.nX && a.nWidth == b.nWidth &&
+           std::bit_cast<std::uint64_t>(a.dStartFraction) ==
+               std::bit_cast<std::uint64_t>(b.dStartFraction) &&
+           std::bit_cast<std::uint64_t>(a.dLengthFraction) ==
+               std::bit_cast<std::uint64_t>(b.dLengthFraction);
+}
+
 void CScoreDlg::ResetScore() {
     m_nSelectedEffect = -1;
     for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
@@ -49,16 +59,44 @@ void CScoreDlg::InvalidateScore() {
 }
 
 void CScoreDlg::CommitSlotGeometry(std::int32_t s) {
+    const ScoreSlot before = m_slots[s];
     ComputeSlotGeometry(m_slots[s], *m_pRegions[REGION_SLOT_FIRST + s], *m_pScoreArea);
+    m_history.Record(s, before, m_slots[s]);
     InvalidateScore();
 }
 
 void CScoreDlg::AssignSlot(std::int32_t s) {
+    const ScoreSlot before = m_slots[s];
     m_slots[s].nEffect = m_nSelectedEffect;
+    m_history.Record(s, before, m_slots[s]);
     InvalidateScore();
 }
 
 void CScoreDlg::ClearSlot(std::int32_t s) {
+    const ScoreSlot before = m_slots[s];
     m_slots[s].nEffect = -1;
+    m_history.Record(s, before, m_slots[s]);
+    InvalidateScore();
+}
+
+// Undo and redo change the score as an edit does: the slot record, its rectangle (which it
+// matches outside a drag) and the repaint. During a drag the rectangle runs ahead of the
+// record, so then they do nothing.
+void CScoreDlg::OnEditUndo() {
+    if (m_nDragMode == DRAG_NONE)
+        ShowRestoredSlot(m_history.Undo(m_slots));
+}
+
+void CScoreDlg::OnEditRedo() {
+    if (m_nDragMode == DRAG_NONE)
+        ShowRestoredSlot(m_history.Redo(m_slots));
+}
+
+void CScoreDlg::ShowRestoredSlot(std::int32_t s) {
+    if (s < 0)
+        return;
+    CRect& rect = *m_pRegions[REGION_SLOT_FIRST + s];
+    rect.left = m_slots[s].nX;
+    rect.right = m_slots[s].nX + m_slots[s].nWidth;
     InvalidateScore();
 }

@@ -23,6 +23,12 @@ constexpr std::int32_t REGION_TRANSPORT = 1;
 constexpr std::int32_t REGION_SLOT_FIRST = 2;
 constexpr std::int32_t ROW_HEIGHT = 27;
 
+// The whole score: a small value, copied to keep a state of it.
+using ScoreSlots = std::array<ScoreSlot, SLOT_COUNT>;
+
+// True when the two records are the same to the bit, the fractions included.
+bool SameSlot(const ScoreSlot& a, const ScoreSlot& b);
+
 // The live rectangles that react to the mouse: the palette, the transport strip and the eight
 // slots, whose left and right edges move while the user drags them.
 extern std::array<CRect, REGION_COUNT> RegionTable;

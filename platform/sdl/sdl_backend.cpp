@@ -10,10 +10,11 @@
 // 500 ms), the click that focuses the window included; the pointer held from press to release,
 // the release delivered wherever it happens, and delivered at the last known point when the
 // window loses the focus, is hidden or minimised, or a message box opens; Enter, Esc, F1,
-// Space, letters and digits, with Alt; quit and close as IDCANCEL; program and system cursors;
+// Space, letters and digits, with Alt, Control and Shift, repeats marked as such (the framework
+// decides which keys take them); quit and close as IDCANCEL; program and system cursors;
 // the framework's own modal message box (one OK button, whatever the type); the no-display
 // check.
-// Missing on purpose: key repeat (a held key sends one message), moves outside the client area
+// Missing on purpose: moves outside the client area
 // (also while a button is held: only the release comes from there), the middle button's own
 // messages (it shows in MK_MBUTTON only), the mouse wheel, text input and IME, resizing,
 // several displays (the window goes on the first), a grab that another client takes without
@@ -80,6 +81,13 @@ std::uint32_t KeyFor(SDL_Keycode sym) {
     if (sym >= SDLK_0 && sym <= SDLK_9)
         return static_cast<std::uint32_t>('0' + (sym - SDLK_0));
     return 0;
+}
+
+// The modifiers held with a key, and whether it is the key's automatic repeat.
+std::uint32_t KeyFlagsFor(const SDL_KeyboardEvent& key) {
+    const Uint16 mods = key.keysym.mod;
+    return ((mods & KMOD_ALT) ? KEY_ALT : 0u) | ((mods & KMOD_CTRL) ? KEY_CONTROL : 0u) |
+           ((mods & KMOD_SHIFT) ? KEY_SHIFT : 0u) | (key.repeat ? KEY_REPEAT : 0u);
 }
 
 // The framebuffer's ColourValue 0x00BBGGRR is SDL's XBGR8888.
@@ -445,11 +453,10 @@ void CSdlBackend::Translate(const SDL_Event& e) {
         }
         case SDL_KEYDOWN: {
             const std::uint32_t key = KeyFor(e.key.keysym.sym);
-            if (e.key.windowID != m_windowId || e.key.repeat || key == 0)
+            if (e.key.windowID != m_windowId || key == 0)
                 break;
-            m_pending.push_back({.message = WM_KEYDOWN,
-                                 .keyFlags = (e.key.keysym.mod & KMOD_ALT) ? KEY_ALT : 0u,
-                                 .key = key});
+            m_pending.push_back(
+                {.message = WM_KEYDOWN, .keyFlags = KeyFlagsFor(e.key), .key = key});
             break;
         }
         case SDL_QUIT:
