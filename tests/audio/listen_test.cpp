@@ -249,6 +249,37 @@ TEST_F(ListenTest, ListenTwiceReplacesTheTracks) {
     EXPECT_EQ(std::vector<K>(firstPlay, tail.end()), std::vector<K>(4, K::Play));
 }
 
+// An undo during Listen changes the score as an edit does and leaves what plays alone; the next
+// Listen plays the score as it stands.
+TEST_F(ListenTest, UndoWhileListeningChangesTheNextListenOnly) {
+    ClickEffect(0);
+    for (std::uint32_t m : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+        Post(m, {400, 140}, m == WM_LBUTTONUP ? 0 : MK_LBUTTON);
+    Pump();
+    ASSERT_EQ(dialog->m_slots[0].nEffect, 0);
+    Bytes laid = Constant(L, 128);
+    Lay(laid, 2, 256, clip);  // from 1/436 of the loop, a quarter of it
+    Listen();
+    const std::vector<int> playing = Tracks();
+    ASSERT_EQ(Track(0), laid);
+
+    Key('Z', KEY_CONTROL);
+    Pump();
+    EXPECT_EQ(dialog->m_slots[0].nEffect, -1);
+    EXPECT_EQ(dialog->m_bPlaying, 1);
+    EXPECT_EQ(Tracks(), playing);
+    EXPECT_EQ(Track(0), laid);
+    EXPECT_TRUE(device->State(playing[0])->playing);
+    Listen();
+    EXPECT_EQ(Track(0), Constant(L, 128));
+
+    Key('Y', KEY_CONTROL);
+    Pump();
+    EXPECT_EQ(Track(0), Constant(L, 128));
+    Listen();
+    EXPECT_EQ(Track(0), laid);
+}
+
 TEST_F(ListenTest, StopTwiceStopsOnce) {
     Stop();  // while stopped: nothing
     EXPECT_TRUE(CallsOf(K::Stop).empty());
