@@ -8,9 +8,9 @@
 
 #include "score/score_model.h"
 
-// How many steps the history keeps; past that it forgets the oldest. A step is a few dozen
-// bytes, so a whole day of editing fits.
-constexpr std::size_t SCORE_HISTORY_STEPS = 100000;
+// How many steps the history keeps; past that it forgets the oldest. A step is under a hundred
+// bytes, so a long day of editing fits in under a megabyte.
+constexpr std::size_t SCORE_HISTORY_STEPS = 10000;
 
 class CScoreHistory {
 public:

@@ -1,6 +1,7 @@
 // A long run of random gestures with a fixed seed: presses, drags and releases inside and
-// outside the window, double and right clicks, palette picks, Listen and Stop; after each one
-// the score model's invariants and, now and then, the screen outside the score.
+// outside the window, double and right clicks, palette picks, Listen and Stop, undo and redo by
+// keys (held, too, and also during a drag) and by taps; after each one the score model's
+// invariants and, now and then, the screen outside the score and the whole history taken back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -50,6 +51,29 @@ protected:
     void Queue(std::uint32_t message, CPoint p, std::uint32_t flags = 0) {
         Post(message, p, flags);
     }
+    // Undoes or redoes by one of the keys or taps, once or, holding the key or tapping again,
+    // several times. Fewer undos than steps, so that the history grows over the run.
+    void QueueUndoRedo(std::ostringstream& what, std::uint32_t times) {
+        struct Way {
+            const char* name;
+            std::uint32_t message, key, flags;
+        };
+        static constexpr Way ways[] = {
+            {"Ctrl+Z", WM_KEYDOWN, 'Z', KEY_CONTROL},
+            {"Ctrl+Y", WM_KEYDOWN, 'Y', KEY_CONTROL},
+            {"Ctrl+Shift+Z", WM_KEYDOWN, 'Z', KEY_CONTROL | KEY_SHIFT},
+            {"two fingers", WM_TOUCHTAP, 2, 0},
+            {"three fingers", WM_TOUCHTAP, 3, 0},
+        };
+        const Way& way = ways[Below(5)];
+        what << " " << way.name << " x" << times;
+        for (std::uint32_t n = 0; n < times; ++n) {
+            const bool repeat = n > 0 && way.message == WM_KEYDOWN;
+            backend.Post({.message = way.message,
+                          .keyFlags = way.flags | (repeat ? KEY_REPEAT : 0u),
+                          .key = way.key});
+        }
+    }
 
     // One gesture's messages, delivered as the window system sends them. Nothing in a gesture
     // reads the screen after its first message, so it is painted once, at the end, as the loop
@@ -57,13 +81,13 @@ protected:
     std::string Gesture() {
         std::ostringstream what;
         const std::uint32_t kind = Below(100);
-        if (kind < 40) {
+        if (kind < 34) {
             for (std::uint32_t n = 1 + Below(3); n > 0; --n) {
                 const CPoint p = Point();
                 what << "hover " << p.x << "," << p.y << " ";
                 Queue(WM_MOUSEMOVE, p);
             }
-        } else if (kind < 62) {
+        } else if (kind < 58) {
             const CPoint p = StartPoint();
             what << "drag from " << p.x << "," << p.y;
             Queue(WM_LBUTTONDOWN, p, MK_LBUTTON);
@@ -72,37 +96,42 @@ protected:
                 at = Below(3) ? CPoint{at.x + Between(-40, 40), at.y + Between(-5, 5)} : Point();
                 what << " " << at.x << "," << at.y;
                 Queue(WM_MOUSEMOVE, at, MK_LBUTTON);
+                if (Below(20) == 0)
+                    QueueUndoRedo(what, 1);  // does nothing while a drag goes on
             }
             if (Below(4) == 0)
                 at = Point();  // released elsewhere, also outside the window
             what << " release " << at.x << "," << at.y;
             Queue(WM_LBUTTONUP, at);
-        } else if (kind < 68) {
+        } else if (kind < 64) {
             const CPoint p = StartPoint();
             what << "double click " << p.x << "," << p.y;
             Queue(WM_LBUTTONDOWN, p, MK_LBUTTON);
             Queue(WM_LBUTTONUP, p);
             Queue(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
             Queue(WM_LBUTTONUP, p);
-        } else if (kind < 76) {
+        } else if (kind < 72) {
             const CPoint p = StartPoint();
             const std::uint32_t flags[] = {0, MK_CONTROL, MK_CONTROL | MK_SHIFT, MK_SHIFT};
             const std::uint32_t f = flags[Below(4)];
             what << "right click " << p.x << "," << p.y << " flags " << f;
             Queue(WM_RBUTTONDOWN, p, f | MK_RBUTTON);
             Queue(WM_RBUTTONUP, p, f);
-        } else if (kind < 84) {
+        } else if (kind < 80) {
             const CPoint p = StartPoint();
             what << "click " << p.x << "," << p.y;
             Queue(WM_LBUTTONDOWN, p, MK_LBUTTON);
             Queue(WM_LBUTTONUP, p);
-        } else if (kind < 92) {
+        } else if (kind < 88) {
             const std::int32_t effect = Between(0, 24);
             const CPoint p{62 + 33 * (effect % 5) + Between(0, 31),
                            146 + 33 * (effect / 5) + Between(0, 31)};
             what << "pick " << effect << " at " << p.x << "," << p.y;
             Queue(WM_LBUTTONDOWN, p, MK_LBUTTON);
             Queue(WM_LBUTTONUP, p);
+        } else if (kind < 91) {
+            what << "undo or redo";
+            QueueUndoRedo(what, Below(4) == 0 ? 2 + Below(3) : 1);
         } else {
             const bool listen = Below(2) == 0;
             what << (listen ? "Listen" : "Stop");
@@ -166,6 +195,28 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Undoing every step on a copy of the history and the slots gives the slots of the start, and
+    // redoing them all again the slots of now. The dialog is left as it is.
+    ::testing::AssertionResult HistoryLeadsBack(const ScoreSlots& startSlots) const {
+        CScoreHistory history = dialog->m_history;
+        ScoreSlots slots = dialog->m_slots;
+        const std::size_t steps = history.UndoCount();
+        while (history.Undo(slots) >= 0) {
+        }
+        for (std::int32_t s = 0; s < SLOT_COUNT; ++s)
+            if (!SameSlot(slots[s], startSlots[s]))
+                return ::testing::AssertionFailure()
+                       << "undoing " << steps << " steps leaves slot " << s << " at effect "
+                       << slots[s].nEffect << " x " << slots[s].nX << " width " << slots[s].nWidth;
+        for (std::size_t n = 0; n < steps; ++n)
+            history.Redo(slots);
+        for (std::int32_t s = 0; s < SLOT_COUNT; ++s)
+            if (!SameSlot(slots[s], dialog->m_slots[s]))
+                return ::testing::AssertionFailure()
+                       << "redoing " << steps << " steps does not come back to slot " << s;
+        return ::testing::AssertionSuccess();
+    }
+
     std::mt19937 rng{20240607};
 };
 
@@ -174,28 +225,53 @@ TEST_F(GestureSoakTest, InvariantsHoldAfterEveryGesture) {
     const long gestures = count ? std::atol(count) : 100000;
     CScoreDlg& dlg = Open();
     const CSurface start = dlg.Canvas()->Surface();
-    long moved = 0, changedEffect = 0;
+    const ScoreSlots startSlots = dlg.m_slots;
+    long moved = 0, changedEffect = 0, undoneOrRedone = 0, recorded = 0;
     for (long g = 0; g < gestures; ++g) {
-        const std::array<ScoreSlot, SLOT_COUNT> before = dlg.m_slots;
+        const ScoreSlots before = dlg.m_slots;
+        const std::size_t stepsBefore = dlg.m_history.UndoCount();
         const std::string what = Gesture();
+        recorded += dlg.m_history.UndoCount() > stepsBefore && !what.starts_with("undo or redo");
         ASSERT_TRUE(ModelHolds()) << "after gesture " << g << ": " << what;
         if (g % 1000 == 999) {
             ASSERT_TRUE(ScreenHolds(start)) << "after gesture " << g << ": " << what;
+            ASSERT_TRUE(HistoryLeadsBack(startSlots)) << "after gesture " << g;
         }
         if (files.files.size() > 100)
             files.files.clear();  // recordings kept in memory: keep only a few
+        bool changed = false;
         for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
             moved += dlg.m_slots[s].nX != before[s].nX || dlg.m_slots[s].nWidth != before[s].nWidth;
             changedEffect += dlg.m_slots[s].nEffect != before[s].nEffect;
+            changed |= !SameSlot(dlg.m_slots[s], before[s]);
         }
+        undoneOrRedone += changed && what.starts_with("undo or redo");
     }
     ASSERT_TRUE(ScreenHolds(start));
+    const std::size_t steps = dlg.m_history.UndoCount();
+
+    // Everything taken back through the dialog, as a held Ctrl+Z: the start, to the pixel.
+    Key('Z', KEY_CONTROL);
+    for (std::size_t n = 1; n < steps; ++n)
+        Key('Z', KEY_CONTROL | KEY_REPEAT);
+    Pump();
+    for (std::int32_t s = 0; s < SLOT_COUNT; ++s)
+        EXPECT_TRUE(SameSlot(dlg.m_slots[s], startSlots[s])) << "slot " << s;
+    EXPECT_EQ(RegionTable, InitialRegions());
+    ASSERT_TRUE(ScreenHolds(start));
+    for (std::int32_t y = ScoreArea.top; y < ScoreArea.bottom; ++y)
+        for (std::int32_t x = ScoreArea.left; x < ScoreArea.right; ++x)
+            ASSERT_EQ(Shown(x, y), start.At(x, y)) << "the score at " << x << ", " << y;
+
     // The run did what it is meant to exercise.
     std::cout << gestures << " gestures: " << moved << " slot moves or stretches, " << changedEffect
-              << " assignments or clearings, " << backend.MessageBoxes().size()
+              << " assignments or clearings, " << undoneOrRedone
+              << " undos or redos that changed the score, " << recorded << " steps recorded, "
+              << steps << " steps at the end, " << backend.MessageBoxes().size()
               << " coordinate boxes\n";
     EXPECT_GT(moved, gestures / 100);
     EXPECT_GT(changedEffect, gestures / 200);
+    EXPECT_GT(undoneOrRedone, gestures / 200);
     EXPECT_GT(backend.MessageBoxes().size(), 0u);
 }
 
