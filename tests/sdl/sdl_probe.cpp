@@ -125,7 +125,8 @@ protected:
                                             "Avviso di prova")));
                 return true;
             case WM_COMMAND:
-                if (m.commandId != IDC_NEXT)
+                if (m.commandId != IDC_NEXT && m.commandId != ID_EDIT_UNDO &&
+                    m.commandId != ID_EDIT_REDO)
                     return false;
                 Log().Line("CMD " + std::to_string(m.commandId));
                 return true;

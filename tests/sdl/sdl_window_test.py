@@ -19,6 +19,7 @@ MAIN_TITLE = ""  # the main window has no title; it and its boxes have the class
 BOX_TITLE = "Avviso di prova"
 BACKGROUND = (255, 255, 224)  # the probe's dialog colour
 BLACK = (0, 0, 0)
+UNDO, REDO = 0xE12B, 0xE12C  # the commands of the undo and redo shortcuts
 
 
 class Failure(Exception):
@@ -307,6 +308,10 @@ def input_messages(probe, shots):
                 (["key", "F1"], ["HELP"]),
                 (["key", "x", "alt+x", "7", "space"],
                  ["KEY 88 0", "KEY 88 1", "KEY 55 0", "KEY 32 0"]),
+                (["key", "ctrl+x", "shift+x", "ctrl+shift+x", "ctrl+alt+x"],
+                 ["KEY 88 2", "KEY 88 4", "KEY 88 6", "KEY 88 3"]),
+                (["key", "ctrl+z", "ctrl+y", "ctrl+shift+z"],
+                 [f"CMD {UNDO}", f"CMD {REDO}", f"CMD {REDO}"]),
             ]
             expected = []
             for action, lines in steps:
@@ -319,6 +324,20 @@ def input_messages(probe, shots):
                          lambda: s.lines().count("KEY 90 0") == expected.count("KEY 90 0"))
                 check(s.lines() == expected,
                       f"after {action}:\n  got      {s.lines()}\n  expected {expected}")
+            # A held key: its repeats come marked as such, and the undo shortcut takes them.
+            for keys, first, repeat in [("x", "KEY 88 0", "KEY 88 8"),
+                                        ("ctrl+z", f"CMD {UNDO}", f"CMD {UNDO}")]:
+                mark = len(s.lines())
+                s.xdotool("keydown", keys)
+                try:
+                    wait_for(f"the repeats of {keys}", lambda: len(s.lines()) >= mark + 3)
+                finally:
+                    s.xdotool("keyup", keys)
+                held = s.lines()[mark:]
+                check(held[0] == first and all(l == repeat for l in held[1:]),
+                      f"holding {keys}: {held}")
+                s.xdotool("key", "z")
+                wait_for("the sentinel key", lambda: s.lines()[-1:] == ["KEY 90 0"])
             for line in s.lines(moves=True):
                 if line.startswith("MOVE "):
                     x, y = (int(v) for v in line.split()[1:3])
