@@ -29,7 +29,6 @@ def undo_road(display):
         r = Road(display, program, SHOTS)
         start = score_pixels(r, r.wait_screen(
             "the score", lambda s: r.slots_in_row(s, 0) == [(345, 454), (563, 672)], "start"))
-        r.x("windowfocus", "--sync", program.window)
 
         program.click(*LEONESSA[0])
         program.click(400, 140, repeat=2)
