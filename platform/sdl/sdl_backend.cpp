@@ -3,22 +3,26 @@
 // Implemented: the borderless 802 x 603 window with its drawn black border, centred in the
 // display's usable area (top-left where it does not fit), with a taskbar entry, the icon, no
 // title and the X11 class "quorvel"; the keyboard focus taken when the window first shows, on a
-// click and when a message box closes, so that keys reach it with no window manager;
+// click and when a message box closes, so that keys reach it with no window manager; the whole
+// window enlarged by a whole factor k, border included (each pixel a k x k block, nearest
+// neighbour): the largest that fits the usable area, or what QUORVEL_SCALE asks for up to that;
 // presenting the changed part of the framebuffer through the window surface, and re-presenting
 // on expose without asking the program; an event-driven loop (SDL_WaitEvent, no polling);
-// mouse messages in client coordinates with key-state flags and double clicks (radius 2,
-// 500 ms), the click that focuses the window included; the pointer held from press to release,
-// the release delivered wherever it happens, and delivered at the last known point when the
-// window loses the focus, is hidden or minimised, or a message box opens; Enter, Esc, F1,
-// Space, letters and digits, with Alt, Control and Shift, repeats marked as such (the framework
-// decides which keys take them); quit and close as IDCANCEL; program and system cursors;
-// the framework's own modal message box (one OK button, whatever the type); the no-display
-// check.
+// mouse messages in client coordinates (window pixels divided by k, rounding down) with
+// key-state flags and double clicks (within 2k window pixels, 500 ms), the click that focuses
+// the window included; the pointer held from press to release, the release delivered wherever
+// it happens, and delivered at the last known point when the window loses the focus, is hidden
+// or minimised, or a message box opens; Enter, Esc, F1, Space, letters and digits, with Alt,
+// Control and Shift, repeats marked as such (the framework decides which keys take them); quit
+// and close as IDCANCEL; program and system cursors, the program's enlarged k times with their
+// hot spots; the framework's own modal message box (one OK button, whatever the type), at the
+// window's factor; the no-display check.
 // Missing on purpose: moves outside the client area
 // (also while a button is held: only the release comes from there), the middle button's own
 // messages (it shows in MK_MBUTTON only), the mouse wheel, text input and IME, resizing,
-// several displays (the window goes on the first), a grab that another client takes without
-// taking the focus (SDL does not report it).
+// several displays (the window goes on the first), system cursors at the window's factor (they
+// keep the desktop's own size), a grab that another client takes without taking the focus (SDL
+// does not report it).
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
@@ -30,14 +34,15 @@
 
 #include "platform/gdi.h"
 #include "platform/sdl/sdl_font_engine.h"
+#include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_sound_device.h"
+#include "platform/sdl/sdl_window_layout.h"
 #include "platform/sdl/sdl_x11_errors.h"
 #include "platform/sdl/sdl_x11_window.h"
 #include "platform/wnd.h"
 
 namespace {
 
-constexpr std::int32_t BORDER = 1;
 // The class of every window of the program, which a taskbar and the desktop entry know it by.
 constexpr const char* WINDOW_CLASS = "quorvel";
 constexpr ColourValue BOX_BACKGROUND = RGB(255, 255, 255);
@@ -90,61 +95,54 @@ std::uint32_t KeyFlagsFor(const SDL_KeyboardEvent& key) {
            ((mods & KMOD_SHIFT) ? KEY_SHIFT : 0u) | (key.repeat ? KEY_REPEAT : 0u);
 }
 
-// The framebuffer's ColourValue 0x00BBGGRR is SDL's XBGR8888.
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-Surface WrapFramebuffer(const CSurface& screen) {
-    // SDL only reads from a blit's source, so the framebuffer is not written through this.
-    void* pixels = const_cast<ColourValue*>(screen.Pixels().data());
-    return Surface(SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels, screen.Width(), screen.Height(), 32, screen.Width() * 4, SDL_PIXELFORMAT_XBGR8888));
-}
-
-// An image with its alpha as an SDL surface (icons and cursors).
-Surface ImageWithAlpha(const CSurface& image) {
-    Surface s(SDL_CreateRGBSurfaceWithFormat(0, image.Width(), image.Height(), 32,
+// An image with its alpha as an SDL surface (icons and cursors), each pixel a scale x scale
+// block.
+Surface ImageWithAlpha(const CSurface& image, std::int32_t scale = 1) {
+    Surface s(SDL_CreateRGBSurfaceWithFormat(0, image.Width() * scale, image.Height() * scale, 32,
                                              SDL_PIXELFORMAT_ARGB8888));
     if (!s)
         return s;
     SDL_LockSurface(s.get());
-    for (std::int32_t y = 0; y < image.Height(); ++y) {
+    for (std::int32_t y = 0; y < s->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
-        for (std::int32_t x = 0; x < image.Width(); ++x) {
-            const ColourValue c = image.At(x, y);
-            row[x] = (Uint32{image.AlphaAt(x, y)} << 24) | (Uint32{GetRValue(c)} << 16) |
-                     (Uint32{GetGValue(c)} << 8) | GetBValue(c);
+        for (std::int32_t x = 0; x < s->w; ++x) {
+            const ColourValue c = image.At(x / scale, y / scale);
+            row[x] = (Uint32{image.AlphaAt(x / scale, y / scale)} << 24) |
+                     (Uint32{GetRValue(c)} << 16) | (Uint32{GetGValue(c)} << 8) | GetBValue(c);
         }
     }
     SDL_UnlockSurface(s.get());
     return s;
 }
 
-// Copies part of a framebuffer onto a window at an offset and shows that part.
-void Blit(SDL_Window* window, const CSurface& screen, const CRect& part, CPoint at) {
-    SDL_Surface* target = SDL_GetWindowSurface(window);
-    Surface source = WrapFramebuffer(screen);
-    if (!target || !source || part.IsRectEmpty())
+// Puts part of a framebuffer on a window, enlarged by the scale with its origin at a window
+// pixel, and shows that part.
+void Blit(SDL_Window* window, const CSurface& screen, const CRect& part, CPoint at,
+          std::int32_t scale, std::vector<std::uint8_t>& staging) {
+    const CRect shown =
+        PresentScaled(screen, part, scale, at, SDL_GetWindowSurface(window), staging);
+    if (shown.IsRectEmpty())
         return;
-    SDL_Rect from{part.left, part.top, part.Width(), part.Height()};
-    SDL_Rect to{part.left + at.x, part.top + at.y, part.Width(), part.Height()};
-    SDL_SetSurfaceBlendMode(source.get(), SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source.get(), &from, target, &to);
-    SDL_Rect shown{part.left + at.x, part.top + at.y, part.Width(), part.Height()};
-    SDL_UpdateWindowSurfaceRects(window, &shown, 1);
+    const SDL_Rect r{shown.left, shown.top, shown.Width(), shown.Height()};
+    SDL_UpdateWindowSurfaceRects(window, &r, 1);
 }
 
-void DrawBorder(SDL_Window* window) {
+// The border, as wide as a client pixel is shown.
+void DrawBorder(SDL_Window* window, std::int32_t scale) {
     SDL_Surface* s = SDL_GetWindowSurface(window);
     if (!s)
         return;
     const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
-    const SDL_Rect edges[] = {{0, 0, s->w, BORDER},
-                              {0, s->h - BORDER, s->w, BORDER},
-                              {0, 0, BORDER, s->h},
-                              {s->w - BORDER, 0, BORDER, s->h}};
+    const int edge = WINDOW_BORDER * scale;
+    const SDL_Rect edges[] = {{0, 0, s->w, edge},
+                              {0, s->h - edge, s->w, edge},
+                              {0, 0, edge, s->h},
+                              {s->w - edge, 0, edge, s->h}};
     SDL_FillRects(s, edges, 4, black);
 }
 
@@ -265,17 +263,10 @@ CSoundDevice* CSdlBackend::SoundDevice() {
 bool CSdlBackend::OpenWindow(CSize client) {
     if (!m_video.Start())
         return false;
-    const int width = client.cx + 2 * BORDER, height = client.cy + 2 * BORDER;
-    SDL_Rect area{0, 0, width, height};
-    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
-        SDL_GetDisplayBounds(0, &area);
-    // Centred, the odd spare pixel to the left or top margin; at the area's corner where the
-    // window is larger (each direction on its own).
-    const int left = width <= area.w ? area.x + (area.w - width + 1) / 2 : area.x;
-    const int top = height <= area.h ? area.y + (area.h - height + 1) / 2 : area.y;
+    const CRect frame = PlaceWindow(client);
     // The dialog's template gives it no title.
-    m_window.reset(
-        SDL_CreateWindow("", left, top, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
+    m_window.reset(SDL_CreateWindow("", frame.left, frame.top, frame.Width(), frame.Height(),
+                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!m_window)
         return false;
     SetX11WindowClass(m_window.get(), WINDOW_CLASS);
@@ -288,6 +279,33 @@ bool CSdlBackend::OpenWindow(CSize client) {
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     ApplyIcon();
     return true;
+}
+
+// The window's frame on the first display, and its factor; cursors made at another factor go.
+CRect CSdlBackend::PlaceWindow(CSize client) {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        SDL_GetDisplayBounds(0, &usable);
+    const CRect area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+    const CWindowLayout layout = LayOutWindow(client, area, std::getenv("QUORVEL_SCALE"));
+    if (layout.scale != m_scale) {
+        SDL_SetCursor(SDL_GetDefaultCursor());
+        m_shownCursor = nullptr;
+        m_imageCursors.clear();
+        m_scale = layout.scale;
+    }
+    // The double-click box stays 5 x 5 client pixels, whatever the factor.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, std::to_string(2 * m_scale).c_str());
+    return layout.frame;
+}
+
+CPoint CSdlBackend::BorderOffset() const {
+    return {WINDOW_BORDER * m_scale, WINDOW_BORDER * m_scale};
+}
+
+CPoint CSdlBackend::ClientPoint(std::int32_t x, std::int32_t y) const {
+    const CPoint p = Unscale({x, y}, m_scale);
+    return {p.x - WINDOW_BORDER, p.y - WINDOW_BORDER};
 }
 
 void CSdlBackend::CloseWindow() {
@@ -324,7 +342,7 @@ void CSdlBackend::Present(const CSurface& screen, const CRect& changed) {
     if (!m_window)
         return;
     m_screen = &screen;
-    Blit(m_window.get(), screen, changed.Intersect(screen.Bounds()), {BORDER, BORDER});
+    Blit(m_window.get(), screen, changed, BorderOffset(), m_scale, m_staging);
     // The first picture is ready: the window appears with it rather than empty.
     ShowOnce();
 }
@@ -346,9 +364,9 @@ void CSdlBackend::TakeFocus(SDL_Window* window) {
 void CSdlBackend::Redraw() {
     if (!m_window)
         return;
-    DrawBorder(m_window.get());
+    DrawBorder(m_window.get(), m_scale);
     if (m_screen)
-        Blit(m_window.get(), *m_screen, m_screen->Bounds(), {BORDER, BORDER});
+        Blit(m_window.get(), *m_screen, m_screen->Bounds(), BorderOffset(), m_scale, m_staging);
     SDL_UpdateWindowSurface(m_window.get());
 }
 
@@ -401,7 +419,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
         case SDL_MOUSEMOTION: {
             if (e.motion.windowID != m_windowId)
                 break;
-            m_lastPoint = {e.motion.x - BORDER, e.motion.y - BORDER};
+            m_lastPoint = ClientPoint(e.motion.x, e.motion.y);
             // Moves over the border, and outside while the pointer is held, are not the
             // client's.
             if (client.PtInRect(m_lastPoint))
@@ -414,7 +432,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             const ButtonMessages* b = FindButton(e.button.button);
             if (e.button.windowID != m_windowId || !b)
                 break;
-            const CPoint p{e.button.x - BORDER, e.button.y - BORDER};
+            const CPoint p = ClientPoint(e.button.x, e.button.y);
             m_lastPoint = p;
             if (!client.PtInRect(p))
                 break;
@@ -441,7 +459,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             if (!b || !(m_held & SDL_BUTTON(b->button)))
                 break;
             if (e.button.windowID == m_windowId)
-                m_lastPoint = {e.button.x - BORDER, e.button.y - BORDER};
+                m_lastPoint = ClientPoint(e.button.x, e.button.y);
             m_held &= ~SDL_BUTTON(b->button);
             if (m_held == 0)
                 SDL_CaptureMouse(SDL_FALSE);
@@ -493,9 +511,10 @@ SDL_Cursor* CSdlBackend::CursorFor(CursorHandle cursor) {
     if (cursor && cursor->image) {
         auto [it, fresh] = m_imageCursors.try_emplace(cursor->image);
         if (fresh) {
-            if (Surface s = ImageWithAlpha(cursor->image->image))
-                it->second.reset(SDL_CreateColorCursor(s.get(), cursor->image->hotSpot.x,
-                                                       cursor->image->hotSpot.y));
+            // Enlarged with the window, the hot spot on the same image pixel.
+            if (Surface s = ImageWithAlpha(cursor->image->image, m_scale))
+                it->second.reset(SDL_CreateColorCursor(s.get(), cursor->image->hotSpot.x * m_scale,
+                                                       cursor->image->hotSpot.y * m_scale));
         }
         if (it->second)
             return it->second.get();
@@ -582,17 +601,20 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
         SDL_GetDisplayUsableBounds(0, &area);
         left = area.x, top = area.y, ownerWidth = area.w, ownerHeight = area.h;
     }
+    // Shown at the window's factor, as the window is.
+    const std::int32_t scale = m_scale;
     const std::string title = Latin1ToUtf8(caption);
-    Window box(SDL_CreateWindow(title.c_str(), left + (ownerWidth - width) / 2,
-                                top + (ownerHeight - height) / 2, width, height,
-                                SDL_WINDOW_HIDDEN));
+    Window box(SDL_CreateWindow(title.c_str(), left + (ownerWidth - width * scale) / 2,
+                                top + (ownerHeight - height * scale) / 2, width * scale,
+                                height * scale, SDL_WINDOW_HIDDEN));
     if (!box)
         return IDOK;
     SetX11WindowClass(box.get(), WINDOW_CLASS);
     if (m_window)
         SDL_SetWindowModalFor(box.get(), m_window.get());
     const std::uint32_t boxId = SDL_GetWindowID(box.get());
-    Blit(box.get(), canvas.Surface(), canvas.Surface().Bounds(), {0, 0});
+    std::vector<std::uint8_t> staging;
+    Blit(box.get(), canvas.Surface(), canvas.Surface().Bounds(), {0, 0}, scale, staging);
     SDL_ShowWindow(box.get());
     TakeFocus(box.get());
 
@@ -617,12 +639,13 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT)
-                    pressedOnButton = button.PtInRect({e.button.x, e.button.y});
+                    pressedOnButton = button.PtInRect(Unscale({e.button.x, e.button.y}, scale));
                 break;
             case SDL_MOUSEBUTTONUP:
                 // A click is a press and a release both on the button, as buttons behave.
                 if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT) {
-                    open = !(pressedOnButton && button.PtInRect({e.button.x, e.button.y}));
+                    open = !(pressedOnButton &&
+                             button.PtInRect(Unscale({e.button.x, e.button.y}, scale)));
                     pressedOnButton = false;
                 }
                 break;

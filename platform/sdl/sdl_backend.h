@@ -1,6 +1,7 @@
 // The real backend: one borderless SDL window showing the framework's framebuffer inside a
-// drawn border, its input as the framework's messages, cursors, icons, the framework's own
-// message boxes, fonts through SDL2_ttf and fontconfig. Only SDL's type names appear here.
+// drawn border, enlarged by a whole factor where the display has room, its input as the
+// framework's messages, cursors, icons, the framework's own message boxes, fonts through SDL2_ttf
+// and fontconfig. Only SDL's type names appear here.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -65,6 +67,11 @@ private:
     void Translate(const SDL_Event& event);
     void ReleaseHeldButtons();
     std::uint32_t KeyStateFlags(std::uint32_t buttons) const;
+    // Chooses the window's whole factor for the display and returns the window's frame.
+    CRect PlaceWindow(CSize client);
+    // Where the client area starts in the window, and the client point under a window pixel.
+    CPoint BorderOffset() const;
+    CPoint ClientPoint(std::int32_t x, std::int32_t y) const;
     // Puts the framebuffer and the border on the window again, as after an expose.
     void Redraw();
     // Shows the window with its first picture, and gives it the keyboard.
@@ -82,6 +89,8 @@ private:
     Window m_window;
     std::uint32_t m_windowId = 0;
     CSize m_client;
+    std::int32_t m_scale = 1;  // each client pixel is shown as a block this many pixels a side
+    std::vector<std::uint8_t> m_staging;  // working memory of the enlarged present
     bool m_shown = false;
     const CSurface* m_screen = nullptr;  // the framebuffer last presented, while the window lives
     const CSurface* m_icon = nullptr;
