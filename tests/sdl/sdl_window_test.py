@@ -6,6 +6,7 @@ logs, its message box and its end. Every wait polls with a deadline; nothing sle
 Usage: sdl_window_test.py PROBE SCENARIO SHOTS_DIR
 """
 
+import ctypes
 import os
 import re
 import signal
@@ -78,11 +79,13 @@ class Xvfb:
 class Session:
     """The probe on an X server, with the tools that drive and watch it."""
 
-    def __init__(self, probe, xvfb, workdir):
+    def __init__(self, probe, xvfb, workdir, scale=None):
         self.xvfb = xvfb
         self.env = dict(os.environ, DISPLAY=xvfb.display)
-        for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "QUORVEL_SCALE"):
             self.env.pop(name, None)
+        if scale is not None:
+            self.env["QUORVEL_SCALE"] = scale
         self.log_path = os.path.join(workdir, "probe.log")
         env = dict(self.env, QUORVEL_PROBE_LOG=self.log_path)
         self.process = subprocess.Popen([probe, "erste", "zweite"], env=env, cwd=workdir,
@@ -169,6 +172,40 @@ class Session:
             print("probe log:", self.lines(moves=True)[-15:])
             print("probe output:", printed[-2000:])
         return False
+
+
+class CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong))]
+
+
+def shown_cursor(display):
+    """The cursor the X server shows, through the XFIXES extension: (width, height, hot x,
+    hot y, ARGB of its middle pixel)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xfixes = ctypes.CDLL("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                          ctypes.POINTER(ctypes.c_int)]
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    connection = x11.XOpenDisplay(display.encode())
+    check(connection, f"cannot open {display}")
+    try:
+        major, minor = ctypes.c_int(6), ctypes.c_int(0)
+        xfixes.XFixesQueryVersion(connection, ctypes.byref(major), ctypes.byref(minor))
+        image = xfixes.XFixesGetCursorImage(connection)
+        check(image, "no cursor image")
+        c = image.contents
+        middle = c.pixels[(c.height // 2) * c.width + c.width // 2] & 0xFFFFFFFF
+        shown = (c.width, c.height, c.xhot, c.yhot, middle)
+        x11.XFree(image)
+        return shown
+    finally:
+        x11.XCloseDisplay(connection)
 
 
 class Image:
@@ -501,6 +538,132 @@ def no_display(probe, shots):
             check(not os.path.exists(log), f"{name}: the program ran")
 
 
+def scaled(probe, shots):
+    """On 2048 x 1536 the window is shown at twice its size, 1604 x 1206 at (222, 165): a border
+    two pixels wide and every client pixel a 2 x 2 block; the pointer is divided by 2 (either
+    pixel of a block is that client pixel, the border is not the client's); the program's cursor
+    and the message box are twice their size. QUORVEL_SCALE=1 keeps the window at its own size."""
+    with Xvfb(2048, 1536) as xvfb:
+        with tempfile.TemporaryDirectory() as work, Session(probe, xvfb, work, scale="1") as s:
+            check(s.geometry(s.window) == (623, 467, 802, 603),
+                  f"QUORVEL_SCALE=1: window at {s.geometry(s.window)}")
+            s.focus(s.window)
+            sx, sy = s.client_to_screen(760, 300)
+            s.xdotool("mousemove", sx, sy)
+            wait_for("the program's cursor", lambda: shown_cursor(xvfb.display)[:4] == (
+                32, 32, 16, 16))
+            s.xdotool("key", "m")
+            box = s.find(BOX_TITLE)
+            bx, by, bw, bh = s.geometry(box)
+            shot = wait_for("the painted box", lambda: (lambda i: i if i.at(
+                bx + (bw - 75) // 2, by + bh - 12 - 23) == BLACK else None)(s.screenshot()))
+            plain_box = [[shot.at(bx + x, by + y) for x in range(bw)] for y in range(bh)]
+            s.focus(box)
+            s.xdotool("key", "Return")
+            s.wait_line("BOX 1")
+            s.focus(s.window)
+            s.xdotool("key", "Escape")
+            check(s.end()[0] == 0, "QUORVEL_SCALE=1: Esc did not end the probe with 0")
+
+        with tempfile.TemporaryDirectory() as work, Session(probe, xvfb, work) as s:
+            left, top, width, height = s.geometry(s.window)
+            check((left, top, width, height) == (222, 165, 1604, 1206),
+                  f"window at {(left, top, width, height)}")
+            ox, oy = left + 2, top + 2
+            shot = wait_for("the painted client area", lambda: (lambda i: i if i.at(
+                ox + 200, oy + 200) == (255, 0, 0) else None)(s.screenshot()))
+            s.screenshot("placement_2048x1536", shots)
+            right, bottom = left + width - 1, top + height - 1
+            for x in range(left, right + 1, 7):
+                for y in (top, top + 1, bottom - 1, bottom):
+                    check(shot.at(x, y) == BLACK, f"border not black at {x},{y}")
+            for y in range(top, bottom + 1, 7):
+                for x in (left, left + 1, right - 1, right):
+                    check(shot.at(x, y) == BLACK, f"border not black at {x},{y}")
+            for x, y in [(left + 2, top + 2), (right - 2, bottom - 2)]:
+                check(shot.at(x, y) == BACKGROUND, f"client corner {x},{y} is {shot.at(x, y)}")
+            # The red rectangle's corners, client (100, 100) and (199, 149), and their outsides.
+            for (cx, cy), colour in [((100, 100), (255, 0, 0)), ((199, 149), (255, 0, 0)),
+                                     ((99, 100), BACKGROUND), ((200, 149), BACKGROUND)]:
+                for dx, dy in [(0, 0), (1, 0), (0, 1), (1, 1)]:
+                    at = (ox + 2 * cx + dx, oy + 2 * cy + dy)
+                    check(shot.at(*at) == colour, f"client {cx},{cy} shows {shot.at(*at)} at {at}")
+            # The anti-aliased hint text: every client pixel a block of one colour.
+            for cy in range(16, 32):
+                for cx in range(18, 783):
+                    block = {shot.at(ox + 2 * cx + dx, oy + 2 * cy + dy)
+                             for dx in (0, 1) for dy in (0, 1)}
+                    check(len(block) == 1, f"client {cx},{cy} is not one block: {block}")
+
+            s.focus(s.window)
+            at = lambda x, y, inner=0: ["mousemove", ox + 2 * x + inner, oy + 2 * y + inner]
+            held_out = ((5 - left) // 2 - 1, (5 - top) // 2 - 1)
+            steps = [
+                (at(50, 60, 1) + ["click", 1], ["LDOWN 50 60 1", "LUP 50 60 0"]),
+                (at(0, 0) + ["click", 1] + at(799, 600, 1) + ["click", 1],
+                 ["LDOWN 0 0 1", "LUP 0 0 0", "LDOWN 799 600 1", "LUP 799 600 0"]),
+                # The double-click box is 2 client pixels wide each way.
+                (at(300, 300) + ["click", 1] + at(302, 302) + ["click", 1],
+                 ["LDOWN 300 300 1", "LUP 300 300 0", "LDBL 302 302 1", "LUP 302 302 0"]),
+                (at(100, 300) + ["click", 1] + at(103, 300) + ["click", 1],
+                 ["LDOWN 100 300 1", "LUP 100 300 0", "LDOWN 103 300 1", "LUP 103 300 0"]),
+                # Both border pixels are the border's.
+                (at(-1, 300) + ["click", 1] + at(-1, 300, 1) + ["click", 1] + at(800, 300) +
+                 ["click", 1] + at(400, 601, 1) + ["click", 1], []),
+                (at(288, 316) + ["mousedown", 1, "mousemove", 5, 5, "mouseup", 1],
+                 ["LDOWN 288 316 1", f"LUP {held_out[0]} {held_out[1]} 0"]),
+            ]
+            expected = []
+            for action, lines in steps:
+                s.xdotool(*action)
+                expected += lines
+                s.xdotool("key", "z")
+                expected.append("KEY 90 0")
+                wait_for(f"the messages of {action}",
+                         lambda: s.lines().count("KEY 90 0") == expected.count("KEY 90 0"))
+                check(s.lines() == expected,
+                      f"after {action}:\n  got      {s.lines()}\n  expected {expected}")
+            for line in s.lines(moves=True):
+                if line.startswith("MOVE "):
+                    x, y = (int(v) for v in line.split()[1:3])
+                    check(0 <= x < 800 and 0 <= y < 601, f"a move outside the client: {line}")
+            check("MOVE 50 60 0" in s.lines(moves=True), "no move to the first click")
+
+            # The program's cursor twice as large, its hot spot on the same image pixel.
+            s.xdotool(*at(760, 300))
+            cursor = wait_for("the enlarged cursor", lambda: (lambda c: c if c[:4] == (
+                64, 64, 32, 32) else None)(shown_cursor(xvfb.display)))
+            check(cursor[4] == 0xFFC80000, f"the cursor's middle is {cursor[4]:#x}")
+
+            # The box: twice the size of the box at factor 1, centred over the window, each of
+            # its pixels a block of the plain box's, closed by a click on its enlarged OK.
+            s.xdotool("key", "m")
+            box = s.find(BOX_TITLE)
+            kx, ky, kw, kh = s.geometry(box)
+            check((kw, kh) == (2 * bw, 2 * bh), f"box {kw}x{kh}, at factor 1 {bw}x{bh}")
+            check((kx, ky) == (left + (width - kw) // 2, top + (height - kh) // 2),
+                  f"box at {kx},{ky}")
+            shot = wait_for("the painted box", lambda: (lambda i: i if i.at(
+                kx + 2 * ((bw - 75) // 2) + 1, ky + 2 * (bh - 12 - 23) + 1) == BLACK else None)(
+                    s.screenshot()))
+            s.screenshot("message_box_2048x1536", shots)
+            for y in range(kh):
+                for x in range(kw):
+                    check(shot.at(kx + x, ky + y) == plain_box[y // 2][x // 2],
+                          f"box pixel {x},{y} is {shot.at(kx + x, ky + y)}, at factor 1 "
+                          f"{plain_box[y // 2][x // 2]}")
+            s.focus(box)
+            s.xdotool("mousemove", kx + 2 * (bw // 2) + 1, ky + 2 * (bh - 12 - 23 + 11) + 1,
+                      "click", 1)
+            wait_for("the box to close on a click on OK", lambda: not s.visible(BOX_TITLE))
+            s.wait_line("BOX 1")
+            s.focus(s.window)
+            s.xdotool("key", "Escape")
+            status, _, err = s.end()
+            check(err == "", f"printed {err!r}")
+            check(status == 0, f"Esc ended with status {status}")
+
+
 SCENARIOS = {
     "placement": placement,
     "small_screen": small_screen,
@@ -509,6 +672,7 @@ SCENARIOS = {
     "message_box": message_box,
     "quit_request": quit_request,
     "no_display": no_display,
+    "scaled": scaled,
 }
 
 
