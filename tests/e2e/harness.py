@@ -75,6 +75,7 @@ class Display:
         e = dict(os.environ)
         e["DISPLAY"] = self.name
         e.pop("SDL_VIDEODRIVER", None)
+        e.pop("QUORVEL_SCALE", None)  # the window's factor is the screen's unless a test asks
         return e
 
     def xdotool(self, *args):
@@ -96,6 +97,39 @@ class Display:
             self.proc.wait(10)
 
 
+class Rows:
+    """A screenshot's pixels, read where they are looked at: rows[y][x] is (r, g, b)."""
+
+    def __init__(self, pixels, width, height):
+        self.pixels, self.width, self.height = pixels, width, height
+
+    def __len__(self):
+        return self.height
+
+    def __getitem__(self, y):
+        if not 0 <= y < self.height:
+            raise IndexError(f"row {y} of {self.height}")
+        return Row(self, y)
+
+    def span(self, x, y, count):
+        """The bytes of count pixels from (x, y) along the row."""
+        at = (y * self.width + x) * 3
+        return self.pixels[at:at + count * 3]
+
+
+class Row:
+    def __init__(self, rows, y):
+        self.rows, self.y = rows, y
+
+    def __len__(self):
+        return self.rows.width
+
+    def __getitem__(self, x):
+        if not 0 <= x < self.rows.width:
+            raise IndexError(f"column {x} of {self.rows.width}")
+        return tuple(self.rows.span(x, self.y, 1))
+
+
 def read_ppm(data):
     fields, at = [], 0
     while len(fields) < 4:
@@ -107,10 +141,7 @@ def read_ppm(data):
         fields.append(data[start:at])
     at += 1
     width, height = int(fields[1]), int(fields[2])
-    pixels = data[at:]
-    rows = [[tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
-            for y in range(height)]
-    return width, height, rows
+    return width, height, Rows(data[at:], width, height)
 
 
 _made_folders = []  # removed when the test passes; kept to look at when it fails
@@ -118,9 +149,11 @@ _made_folders = []  # removed when the test passes; kept to look at when it fail
 
 class Program:
     """The program started on a display in a fresh folder holding copies of the 30 WAV files,
-    with its sound written by SDL's disk driver to audio.raw in that folder."""
+    with its sound written by SDL's disk driver to audio.raw in that folder. With a scale, the
+    window's factor is asked for through QUORVEL_SCALE; either way the test speaks in client
+    coordinates and the factor the window shows is taken from its size."""
 
-    def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None):
+    def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None, scale=None):
         self.display = display
         self.folder = folder or tempfile.mkdtemp(prefix="quorvel-e2e-")
         if copy_sounds and have_sounds():
@@ -131,6 +164,8 @@ class Program:
         env["SDL_DISKAUDIOFILE"] = self.audio
         # One period of 256 frames every 23 ms: real time, unless a test asks for faster.
         env["SDL_DISKAUDIODELAY"] = env.get("SDL_DISKAUDIODELAY", "23")
+        if scale is not None:
+            env["QUORVEL_SCALE"] = str(scale)
         argv = [BIN] + ([str(scene)] if scene is not None else [])
         if user:
             argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + argv
@@ -139,6 +174,7 @@ class Program:
         self.proc = subprocess.Popen(argv, cwd=self.folder, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.window = None
+        self.scale = 1
 
     def wait_window(self):
         def find():
@@ -148,6 +184,7 @@ class Program:
             ids = self.display.xdotool("search", "--onlyvisible", "--pid", self.proc.pid)
             return ids.split()[0] if ids else None
         self.window = wait_for("the program's window", find)
+        self.scale = max(1, self.geometry()[2] // 802)
         return self.window
 
     def geometry(self):
@@ -158,11 +195,22 @@ class Program:
 
     def client_origin(self):
         x, y, _, _ = self.geometry()
-        return x + 1, y + 1  # inside the 1-pixel border
+        return x + self.scale, y + self.scale  # inside the border, one client pixel wide
+
+    def pointer_at(self, cx, cy, origin=None):
+        """The screen pixel for the pointer at a client point: the last of its block, so that a
+        factor's division must round down to find it."""
+        ox, oy = origin or self.client_origin()
+        k = self.scale
+        return ox + k * cx + k - 1, oy + k * cy + k - 1
+
+    def pixel_at(self, rows, cx, cy, origin=None):
+        """A client pixel on a screenshot (the first of its block)."""
+        ox, oy = origin or self.client_origin()
+        return rows[oy + self.scale * cy][ox + self.scale * cx]
 
     def move_to(self, cx, cy):
-        ox, oy = self.client_origin()
-        self.display.xdotool("mousemove", "--sync", ox + cx, oy + cy)
+        self.display.xdotool("mousemove", "--sync", *self.pointer_at(cx, cy))
 
     def click(self, cx, cy, button=1, repeat=1):
         self.move_to(cx, cy)
@@ -183,9 +231,9 @@ class Program:
             self.proc.wait()
 
 
-def run(test):
-    """Runs a test function with a display, closing everything at the end."""
-    display = Display()
+def run(test, width=1024, height=768):
+    """Runs a test function with a display of the size, closing everything at the end."""
+    display = Display(width, height)
     try:
         test(display)
     finally:

@@ -93,7 +93,7 @@ class Road:
         return self.display.screenshot(path)[2]
 
     def at(self, rows, x, y):
-        return rows[self.origin[1] + y][self.origin[0] + x]
+        return self.program.pixel_at(rows, x, y, self.origin)
 
     def slots_in_row(self, rows, row):
         """(left, right) of each slot rectangle in a track row, read on the screen below the
@@ -126,13 +126,15 @@ class Road:
     def x(self, *args):
         return self.display.xdotool(*args)
 
+    def pointer(self, x, y):
+        return self.program.pointer_at(x, y, self.origin)
+
     def drag(self, frm, to, steps=6):
-        ox, oy = self.origin
-        self.x("mousemove", "--sync", ox + frm[0], oy + frm[1])
+        self.x("mousemove", "--sync", *self.pointer(*frm))
         self.x("mousedown", 1)
         for k in range(1, steps + 1):
             px = frm[0] + (to[0] - frm[0]) * k // steps
-            self.x("mousemove", "--sync", ox + px, oy + to[1])
+            self.x("mousemove", "--sync", *self.pointer(px, to[1]))
         self.x("mouseup", 1)
 
 
@@ -172,14 +174,16 @@ def loud_part(samples, size):
     return 0
 
 
-def road(display):
-    os.makedirs(SHOTS, exist_ok=True)
+def road(display, shots=SHOTS):
+    """The road in a window on the display, at whatever factor the window is shown: every step
+    is given in client coordinates, and the recording must be the reference byte for byte."""
+    os.makedirs(shots, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="quorvel-road-")
     try:
         prepare_folder(folder)
         program = harness.Program(display, folder=folder, copy_sounds=False)
         program.wait_window()
-        r = Road(display, program, SHOTS)
+        r = Road(display, program, shots)
         ambience = wav_data(os.path.join(folder, "MARE.WAV"))
         audio = Audio(program.audio, ambience)
         r.wait_screen("the score", lambda s: r.at(s, 344, 125) == BLACK and
@@ -255,8 +259,7 @@ def road(display):
             raise AssertionError(f"QUORVEL0.WAV differs from the reference from byte {first}")
 
         # Control + right click: the coordinates in a box over the dialog, closed by Enter.
-        ox, oy = r.origin
-        r.x("mousemove", "--sync", ox + 400, oy + 140)
+        r.x("mousemove", "--sync", *r.pointer(400, 140))
         r.x("keydown", "ctrl", "click", 3, "keyup", "ctrl")
         box = harness.wait_for("the coordinate box", lambda: r.x(
             "search", "--onlyvisible", "--name", "^Coordinate click$"))
