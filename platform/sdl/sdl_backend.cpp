@@ -294,7 +294,7 @@ CRect CSdlBackend::PlaceWindow(CSize client) {
         m_imageCursors.clear();
         m_scale = layout.scale;
     }
-    // The double-click box stays 5 x 5 client pixels, whatever the factor.
+    // SDL measures the double-click radius in window pixels: 2 client pixels are 2k of them.
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, std::to_string(2 * m_scale).c_str());
     return layout.frame;
 }

@@ -312,6 +312,26 @@ def small_screen(probe, shots):
             check(s.lines()[-2:] == ["OK", "END 1"], f"log ends {s.lines()[-2:]}")
 
 
+def run_steps(s, steps):
+    """Runs each (xdotool arguments, the lines the probe must log for them) in turn, and checks
+    that no move outside the client area was delivered."""
+    expected = []
+    for action, lines in steps:
+        s.xdotool(*action)
+        expected += lines
+        # A key after each step: when it is logged, everything before it has been.
+        s.xdotool("key", "z")
+        expected.append("KEY 90 0")
+        wait_for(f"the messages of {action}",
+                 lambda: s.lines().count("KEY 90 0") == expected.count("KEY 90 0"))
+        check(s.lines() == expected,
+              f"after {action}:\n  got      {s.lines()}\n  expected {expected}")
+    for line in s.lines(moves=True):
+        if line.startswith("MOVE "):
+            x, y = (int(v) for v in line.split()[1:3])
+            check(0 <= x < 800 and 0 <= y < 601, f"a move outside the client: {line}")
+
+
 def input_messages(probe, shots):
     """Clicks, double clicks (5 x 5 box), both buttons, key-state flags, the border, keys."""
     with Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as work:
@@ -350,17 +370,7 @@ def input_messages(probe, shots):
                 (["key", "ctrl+z", "ctrl+y", "ctrl+shift+z"],
                  [f"CMD {UNDO}", f"CMD {REDO}", f"CMD {REDO}"]),
             ]
-            expected = []
-            for action, lines in steps:
-                s.xdotool(*action)
-                expected += lines
-                # A key after each step: when it is logged, everything before it has been.
-                s.xdotool("key", "z")
-                expected.append("KEY 90 0")
-                wait_for(f"the messages of {action}",
-                         lambda: s.lines().count("KEY 90 0") == expected.count("KEY 90 0"))
-                check(s.lines() == expected,
-                      f"after {action}:\n  got      {s.lines()}\n  expected {expected}")
+            run_steps(s, steps)
             # A held key: its repeats come marked as such, and the undo shortcut takes them.
             for keys, first, repeat in [("x", "KEY 88 0", "KEY 88 8"),
                                         ("ctrl+z", f"CMD {UNDO}", f"CMD {UNDO}")]:
@@ -375,10 +385,6 @@ def input_messages(probe, shots):
                       f"holding {keys}: {held}")
                 s.xdotool("key", "z")
                 wait_for("the sentinel key", lambda: s.lines()[-1:] == ["KEY 90 0"])
-            for line in s.lines(moves=True):
-                if line.startswith("MOVE "):
-                    x, y = (int(v) for v in line.split()[1:3])
-                    check(0 <= x < 800 and 0 <= y < 601, f"a move outside the client: {line}")
             check("MOVE 50 60 0" in s.lines(moves=True), "no move to the first click")
             s.xdotool("key", "KP_Enter")
             status, _, err = s.end()
@@ -613,20 +619,7 @@ def scaled(probe, shots):
                 (at(288, 316) + ["mousedown", 1, "mousemove", 5, 5, "mouseup", 1],
                  ["LDOWN 288 316 1", f"LUP {held_out[0]} {held_out[1]} 0"]),
             ]
-            expected = []
-            for action, lines in steps:
-                s.xdotool(*action)
-                expected += lines
-                s.xdotool("key", "z")
-                expected.append("KEY 90 0")
-                wait_for(f"the messages of {action}",
-                         lambda: s.lines().count("KEY 90 0") == expected.count("KEY 90 0"))
-                check(s.lines() == expected,
-                      f"after {action}:\n  got      {s.lines()}\n  expected {expected}")
-            for line in s.lines(moves=True):
-                if line.startswith("MOVE "):
-                    x, y = (int(v) for v in line.split()[1:3])
-                    check(0 <= x < 800 and 0 <= y < 601, f"a move outside the client: {line}")
+            run_steps(s, steps)
             check("MOVE 50 60 0" in s.lines(moves=True), "no move to the first click")
 
             # The program's cursor twice as large, its hot spot on the same image pixel.
