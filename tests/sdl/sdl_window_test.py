@@ -548,7 +548,8 @@ def scaled(probe, shots):
     """On 2048 x 1536 the window is shown at twice its size, 1604 x 1206 at (222, 165): a border
     two pixels wide and every client pixel a 2 x 2 block; the pointer is divided by 2 (either
     pixel of a block is that client pixel, the border is not the client's); the program's cursor
-    and the message box are twice their size. QUORVEL_SCALE=1 keeps the window at its own size."""
+    and the message box are twice their size, the box fixed at that size. QUORVEL_SCALE=1 keeps
+    the window at its own size."""
     with Xvfb(2048, 1536) as xvfb:
         with tempfile.TemporaryDirectory() as work, Session(probe, xvfb, work, scale="1") as s:
             check(s.geometry(s.window) == (623, 467, 802, 603),
@@ -636,6 +637,10 @@ def scaled(probe, shots):
             check((kw, kh) == (2 * bw, 2 * bh), f"box {kw}x{kh}, at factor 1 {bw}x{bh}")
             check((kx, ky) == (left + (width - kw) // 2, top + (height - kh) // 2),
                   f"box at {kx},{ky}")
+            hints = s.run("xprop", "-id", box, "WM_NORMAL_HINTS")
+            for bound in ("minimum", "maximum"):
+                check(f"program specified {bound} size: {kw} by {kh}" in hints,
+                      f"the box's {bound} size is not its own: {hints!r}")
             shot = wait_for("the painted box", lambda: (lambda i: i if i.at(
                 kx + 2 * ((bw - 75) // 2) + 1, ky + 2 * (bh - 12 - 23) + 1) == BLACK else None)(
                     s.screenshot()))
