@@ -11,7 +11,7 @@ namespace {
 // The framebuffer's ColourValue 0x00BBGGRR is SDL's XBGR8888.
 constexpr Uint32 SCREEN_FORMAT = SDL_PIXELFORMAT_XBGR8888;
 
-// Widens a row of pixels of the size into runs of `scale` copies each.
+// Widens `count` pixels of `bytes` bytes each into runs of `scale` copies.
 void WidenRow(const std::uint8_t* from, std::int32_t count, int bytes, std::int32_t scale,
               std::uint8_t* to) {
     if (bytes == 4) {
