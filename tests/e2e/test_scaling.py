@@ -22,7 +22,7 @@ def client_picture(display, program):
     for y in range(CLIENT[1]):
         line = rows.span(ox, oy + k * y, CLIENT[0] * k)
         picture.append(b"".join(line[3 * k * x:3 * k * x + 3] for x in range(CLIENT[0])))
-    return rows, picture
+    return picture
 
 
 def block_faults(rows, program, plain):
@@ -54,10 +54,10 @@ def test(display):
     plain_program = harness.Program(display, scale=1)
     plain_program.wait_window()
     assert plain_program.geometry() == (623, 467, 802, 603), plain_program.geometry()
-    black = lambda rows: plain_program.pixel_at(rows, 344, 125) == (0, 0, 0)
-    harness.wait_for("the score at factor 1", lambda: black(display.screenshot()[2]))
+    score = lambda rows: plain_program.pixel_at(rows, 344, 125) == (0, 0, 0)
+    harness.wait_for("the score at factor 1", lambda: score(display.screenshot()[2]))
     display.screenshot(os.path.join(SHOTS, "factor1.png"))
-    _, plain = client_picture(display, plain_program)
+    plain = client_picture(display, plain_program)
     plain_program.key("Escape")
     assert plain_program.wait_exit() == 0
 
