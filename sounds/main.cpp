@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/wav_format.h"
+#include "sounds/loudness.h"
 #include "sounds/recipes.h"
 
 namespace {
@@ -49,18 +50,30 @@ bool WriteWav(const std::string& path, const std::vector<std::uint8_t>& samples)
     return static_cast<bool>(out);
 }
 
+// The dither's seed, from the file's name alone, so that a sound made on its own is byte for
+// byte the one of a full run (FNV-1a).
+std::uint32_t DitherSeed(const char* name) {
+    std::uint32_t hash = 2166136261u;
+    for (const char* c = name; *c; ++c)
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    return hash;
+}
+
 // Levels as the file holds them: deviation from 128, full scale 127.
 void PrintReportLine(const sounds::SoundEntry& entry, const std::vector<std::uint8_t>& samples) {
+    std::vector<float> values(samples.size());
     double peak = 0.0;
     double sum = 0.0;
-    for (std::uint8_t s : samples) {
-        const double v = (static_cast<int>(s) - 128) / 127.0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double v = (static_cast<int>(samples[i]) - 128) / 127.0;
+        values[i] = static_cast<float>(v);
         peak = std::max(peak, std::fabs(v));
         sum += v * v;
     }
     const double rms = std::sqrt(sum / std::max<std::size_t>(samples.size(), 1));
-    std::printf("| %s.WAV | %s | %s | %.2f s | %.1f dBFS | %.1f dBFS |\n", entry.file, entry.what,
-                entry.material, static_cast<double>(samples.size()) / sounds::kFileRate,
+    std::printf("| %s.WAV | %s | %s | %.2f s | %.1f LUFS | %.1f dBFS | %.1f dBFS |\n", entry.file,
+                entry.what, entry.material, static_cast<double>(samples.size()) / sounds::kFileRate,
+                sounds::MeasureLoudness(values, sounds::kFileRate),
                 20.0 * std::log10(std::max(peak, 1e-9)), 20.0 * std::log10(std::max(rms, 1e-9)));
 }
 
@@ -82,8 +95,8 @@ int main(int argc, char** argv) {
     // STK reports its own faults by exception; none may escape as a crash.
     try {
         if (options.report) {
-            std::printf("| File | What it is | Material | Length | Peak | RMS |\n");
-            std::printf("|---|---|---|---|---|---|\n");
+            std::printf("| File | What it is | Material | Length | Loudness | Peak | RMS |\n");
+            std::printf("|---|---|---|---|---|---|---|\n");
         }
         bool found = options.only.empty();
         for (const sounds::SoundEntry& entry : sounds::SoundTable()) {
@@ -92,9 +105,9 @@ int main(int argc, char** argv) {
             found = true;
             const sounds::Signal work = entry.make(*fonts);
             const sounds::Signal finished =
-                entry.ambience ? sounds::FinishAmbience(work, sounds::kAmbienceRmsDb)
-                               : sounds::FinishEffect(work);
-            const std::vector<std::uint8_t> samples = sounds::ToUnsigned8(finished);
+                entry.ambience ? sounds::FinishAmbience(work) : sounds::FinishEffect(work);
+            const std::vector<std::uint8_t> samples =
+                sounds::QuantiseToU8(finished, DitherSeed(entry.file));
             const std::string path = options.folder + "/" + entry.file + ".WAV";
             if (!WriteWav(path, samples)) {
                 std::fprintf(stderr, "quorvel_sounds: cannot write %s\n", path.c_str());

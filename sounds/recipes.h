@@ -22,9 +22,6 @@ struct SoundEntry {
 
 std::span<const SoundEntry> SoundTable();
 
-// The ambiences' RMS level in dBFS, set well under the effects' typical level.
-constexpr double kAmbienceRmsDb = -27.0;
-
 // Animals.
 Signal BlackbirdSong(FontPlayer& fonts);
 Signal DogBarking(FontPlayer& fonts);

@@ -3,6 +3,8 @@
 
 #include <BiQuad.h>
 
+#include "sounds/loudness.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -433,7 +435,6 @@ void SoftClip(Signal& x, double drive) {
 
 Signal FinishEffect(const Signal& work) {
     constexpr double kMaxSeconds = 5.9;
-    constexpr double kPeakDb = -2.0;
     Signal x = work;
     TrimLeading(x, 40.0);
     Signal y = Decimate(x, false);
@@ -464,13 +465,13 @@ Signal FinishEffect(const Signal& work) {
         y[i] = static_cast<float>(y[i] * g * g);
     }
     RemoveMeanUnderWindow(y);
-    const float finalPeak = Peak(y);
-    if (finalPeak > 0.0f)
-        Scale(y, std::pow(10.0, kPeakDb / 20.0) / finalPeak);
+    // Exact zeros, which the dither leaves at silence.
+    std::fill(y.end() - static_cast<long>(silentTail), y.end(), 0.0f);
+    BringToLoudness(y, kFileRate, EFFECT_LOUDNESS_LUFS);
     return y;
 }
 
-Signal FinishAmbience(const Signal& loop, double rmsDb) {
+Signal FinishAmbience(const Signal& loop) {
     Signal y = Decimate(loop, true);
     double mean = 0.0;
     for (float s : y)
@@ -478,22 +479,10 @@ Signal FinishAmbience(const Signal& loop, double rmsDb) {
     mean /= std::max<std::size_t>(y.size(), 1);
     for (float& s : y)
         s = static_cast<float>(s - mean);
-    const double rms = Rms(y);
-    if (rms > 0.0)
-        Scale(y, std::pow(10.0, rmsDb / 20.0) / rms);
-    // A rare loud moment must not reach the rails.
-    for (float& s : y)
-        s = static_cast<float>(0.9 * std::tanh(s / 0.9));
+    // Twelve LU under the effects, an ambience's peaks lie far under the ceiling: the limiter,
+    // which does not wrap around the loop, has nothing to do and the seam stays as it was.
+    BringToLoudness(y, kFileRate, AMBIENCE_LOUDNESS_LUFS);
     return y;
-}
-
-std::vector<std::uint8_t> ToUnsigned8(const Signal& fileRate) {
-    std::vector<std::uint8_t> out(fileRate.size());
-    for (std::size_t i = 0; i < fileRate.size(); ++i) {
-        const long v = 128 + std::lround(static_cast<double>(fileRate[i]) * 127.0);
-        out[i] = static_cast<std::uint8_t>(std::clamp<long>(v, 1, 255));
-    }
-    return out;
 }
 
 }  // namespace sounds

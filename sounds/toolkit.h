@@ -100,13 +100,10 @@ Signal NoiseBurst(double seconds, double decay, Rng& rng);
 // A soft limiter for recipes that stack many layers.
 void SoftClip(Signal& x, double drive);
 
-// Finishing, at the file rate. An effect is filtered down, freed of DC, given its fades and a
-// peak of -2 dBFS; an ambience (built as a loop at the working rate) is filtered down around its
-// loop and set to the given RMS.
+// Finishing, at the file rate, through the loudness stage. An effect is filtered down, freed of
+// DC, given its fades and brought to the effects' loudness; an ambience (built as a loop at the
+// working rate) is filtered down around its loop and brought to the ambiences' loudness.
 Signal FinishEffect(const Signal& work);
-Signal FinishAmbience(const Signal& loop, double rmsDb);
-
-// Rounds to 8-bit unsigned samples, 128 being silence.
-std::vector<std::uint8_t> ToUnsigned8(const Signal& fileRate);
+Signal FinishAmbience(const Signal& loop);
 
 }  // namespace sounds

@@ -1,5 +1,6 @@
 // Runs the sound generator into fresh folders and checks every file it makes: the canonical
-// header, lengths, levels, fades, loop seams, and that the same sources give the same bytes.
+// header, lengths, loudness and peaks, fades, loop seams, and that the same sources give the same
+// bytes.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -13,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "sounds/loudness.h"
 
 namespace {
 
@@ -78,6 +81,20 @@ double PeakDb(const std::vector<double>& s) {
     return Db(peak);
 }
 
+double Loudness(const std::vector<double>& s) {
+    const std::vector<float> values(s.begin(), s.end());
+    return sounds::MeasureLoudness(values, kRate);
+}
+
+// Every sample at or under the ceiling, and none on either rail.
+void ExpectPeaksUnderTheCeiling(const std::vector<std::uint8_t>& b) {
+    const std::vector<double> s = Samples(b);
+    EXPECT_LE(PeakDb(s), sounds::PEAK_CEILING_DBFS);
+    EXPECT_EQ(std::count(b.begin() + 44, b.end(), 0), 0) << "clipped low";
+    EXPECT_EQ(std::count(b.begin() + 44, b.end(), 1), 0) << "clipped low";
+    EXPECT_EQ(std::count(b.begin() + 44, b.end(), 255), 0) << "clipped high";
+}
+
 double Mean(const std::vector<double>& s) {
     double sum = 0.0;
     for (double v : s)
@@ -129,7 +146,7 @@ TEST_F(SoundFiles, EveryHeaderIsCanonicalAndAgreesWithTheFileSize) {
     }
 }
 
-TEST_F(SoundFiles, EffectsHaveTheirLengthPeakAndCleanEdges) {
+TEST_F(SoundFiles, EffectsHaveTheirLengthLoudnessAndCleanEdges) {
     for (const char* name : kEffects) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> b = File(name);
@@ -137,15 +154,13 @@ TEST_F(SoundFiles, EffectsHaveTheirLengthPeakAndCleanEdges) {
         const std::vector<double> s = Samples(b);
         ASSERT_GE(s.size(), static_cast<std::size_t>(kRate / 2));
         EXPECT_LE(s.size(), static_cast<std::size_t>(kRate * 5.9));
-        const double peak = PeakDb(s);
-        EXPECT_GE(peak, -3.0);
-        EXPECT_LE(peak, -1.0);
-        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 0), 0) << "clipped low";
-        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 255), 0) << "clipped high";
+        EXPECT_NEAR(Loudness(s), sounds::EFFECT_LOUDNESS_LUFS, 1.0);
+        ExpectPeaksUnderTheCeiling(b);
         EXPECT_LT(std::fabs(Mean(s)), 0.002) << "DC offset";
-        // Starts at once: something within 30 dB of full scale in the first 10 ms.
-        const auto onset =
-            std::find_if(s.begin(), s.end(), [](double v) { return std::fabs(v) >= 0.03; });
+        // Starts at once: something within 30 dB of its peak in the first 10 ms.
+        const double threshold = std::pow(10.0, (PeakDb(s) - 30.0) / 20.0);
+        const auto onset = std::find_if(
+            s.begin(), s.end(), [threshold](double v) { return std::fabs(v) >= threshold; });
         EXPECT_LT(onset - s.begin(), kRate / 100);
         // Ends faded to silence: the last 5 ms are silent and the 50 ms before are quiet.
         for (std::size_t i = s.size() - kRate / 200; i < s.size(); ++i)
@@ -154,25 +169,15 @@ TEST_F(SoundFiles, EffectsHaveTheirLengthPeakAndCleanEdges) {
     }
 }
 
-TEST_F(SoundFiles, AmbiencesLoopSeamlesslyWellBelowTheEffects) {
-    std::vector<double> effectRms;
-    for (const char* name : kEffects) {
-        const std::vector<double> s = Samples(File(name));
-        effectRms.push_back(RmsDb(s, 0, s.size()));
-    }
-    std::sort(effectRms.begin(), effectRms.end());
-    const double typical = effectRms[effectRms.size() / 2];
+TEST_F(SoundFiles, AmbiencesLoopSeamlesslyAtTheirLoudness) {
     for (const char* name : kAmbiences) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> b = File(name);
         const std::vector<double> s = Samples(b);
         ASSERT_GE(s.size(), static_cast<std::size_t>(kRate * 10));
         EXPECT_LE(s.size(), static_cast<std::size_t>(kRate * 20));
-        const double rms = RmsDb(s, 0, s.size());
-        EXPECT_LE(rms, typical - 8.0);
-        EXPECT_GE(rms, typical - 14.0);
-        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 0), 0);
-        EXPECT_EQ(std::count(b.begin() + 44, b.end(), 255), 0);
+        EXPECT_NEAR(Loudness(s), sounds::AMBIENCE_LOUDNESS_LUFS, 1.0);
+        ExpectPeaksUnderTheCeiling(b);
         EXPECT_LT(std::fabs(Mean(s)), 0.002);
         // The step from the last sample to the first is no larger than the large steps inside
         // the loop (its 99th percentile): no click at the seam.
