@@ -2,7 +2,9 @@
 // or, for the blackbird, by fluted tones.
 #include <BlitSaw.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "sounds/recipes.h"
 #include "sounds/voice.h"
@@ -101,7 +103,7 @@ Signal CatMeowing(FontPlayer&) {
     return out;
 }
 
-// One long rough roar, then the grunts that trail after it.
+// One long rough roar from deep in the chest, then the grunts that trail after it.
 Signal LionessRoaring(FontPlayer&) {
     Rng rng(103);
     auto roar = [&rng](double s, double start, double top, double end, double level) {
@@ -110,7 +112,9 @@ Signal LionessRoaring(FontPlayer&) {
         v.pitch = Curve{{0.0, start}, {s * 0.2, top}, {s * 0.5, top * 0.9}, {s, end}};
         v.loudness = Curve{{0.0, 0.3}, {s * 0.15, level}, {s * 0.6, level * 0.8}, {s, 0.0}};
         v.breath = Curve{{0.0, 0.5}, {s * 0.3, 0.35}, {s, 0.7}};
-        v.formants = {{Curve{{0.0, 350}, {s * 0.3, 700}, {s, 420}}, 4.0, 1.0},
+        // The chest's resonance gives the roar its weight below 300 Hz.
+        v.formants = {{Curve{{0.0, 170}, {s * 0.3, 230}, {s, 150}}, 1.5, 0.6},
+                      {Curve{{0.0, 350}, {s * 0.3, 700}, {s, 420}}, 4.0, 1.0},
                       {Curve{{0.0, 900}, {s * 0.3, 1200}, {s, 800}}, 5.0, 0.6},
                       {Curve{{0.0, 2400}}, 6.0, 0.25}};
         v.roughness = 0.6;
@@ -150,65 +154,104 @@ Signal OxLowing(FontPlayer&) {
     return out;
 }
 
-// A trilling whinny that falls away, a snort, and the first strides of a gallop (GS font).
+// A trilling whinny that falls away, its trill unsteady and widening at its end, a softer
+// snort, and the first strides of a gallop (GS font).
 Signal HorseNeighing(FontPlayer& fonts) {
     Rng rng(105);
     const double s = 1.6;
+    const Curve contour{{0.0, 700}, {0.12, 1120}, {0.5, 990}, {1.0, 790}, {1.45, 560}, {s, 480}};
+    const Curve level{{0.0, 0.35}, {0.1, 1.0}, {1.0, 0.85}, {s, 0.0}};
+    // The trill, worked out cycle by cycle: its rate wanders between about 7 and 16 Hz and each
+    // cycle has its own depth, which grows towards the end.
+    std::vector<std::pair<double, double>> pitch;
+    std::vector<std::pair<double, double>> loudness;
+    double phase = 0.0;
+    double rate = 11.0;
+    double depth = 0.03;
+    constexpr double kStep = 0.002;
+    for (double t = 0.0; t <= s; t += kStep) {
+        const double before = phase;
+        phase += 2.0 * std::numbers::pi * rate * kStep;
+        if (std::floor(before / (2.0 * std::numbers::pi)) !=
+            std::floor(phase / (2.0 * std::numbers::pi))) {
+            rate = std::clamp(rate + rng.Uniform(-3.5, 3.5), 7.0, 16.0);
+            const double grow = t / s;
+            depth = (0.035 + 0.12 * grow * grow) * rng.Uniform(0.5, 1.4);
+        }
+        const double wobble = std::sin(phase);
+        pitch.push_back({t, contour.At(t) * (1.0 + depth * wobble)});
+        loudness.push_back({t, level.At(t) * (1.0 - 2.5 * depth * (0.5 - 0.5 * wobble))});
+    }
     VoiceShape v;
     v.seconds = s;
-    v.pitch = Curve{{0.0, 720}, {0.15, 1050}, {0.5, 960}, {1.0, 760}, {s, 480}};
-    v.loudness = Curve{{0.0, 0.35}, {0.1, 1.0}, {1.0, 0.8}, {s, 0.0}};
+    v.pitch = Curve(pitch);
+    v.loudness = Curve(loudness);
     v.breath = Curve{{0.0, 0.3}, {s, 0.5}};
     v.formants = {{Curve{{0.0, 800}, {s, 600}}, 4.0, 1.0},
                   {Curve{{0.0, 1700}}, 5.0, 0.6},
                   {Curve{{0.0, 2800}}, 6.0, 0.4}};
-    v.vibratoHz = 11.0;
-    v.vibratoDepth = 0.06;
     v.roughness = 0.3;
     v.roughnessHz = 22.0;
     v.jitter = 0.03;
     Signal out = Voice(v, rng);
-    // The snort: breath through fluttering lips.
+    // Breath blown through the nostrils with the call.
+    Signal breath = WhiteNoise(s, rng);
+    BandPass(breath, 1500.0, 0.7);
+    ApplyCurve(breath, level);
+    MixInto(out, breath, 0.0, 0.2 * Peak(out) / std::max(0.01f, Peak(breath)));
+    const float whinny = Peak(out);
+    // The snort: breath through fluttering lips, well under the whinny.
     Signal snort = WhiteNoise(0.3, rng);
     LowPass(snort, 900.0);
     ApplyCurve(snort, Curve{{0.0, 0.0}, {0.02, 1.0}, {0.3, 0.0}});
     for (std::size_t i = 0; i < snort.size(); ++i)
-        snort[i] = static_cast<float>(snort[i] *
-                                      (0.6 + 0.4 * std::sin(2.0 * 3.14159 * 26.0 * Seconds(i))));
-    MixInto(out, snort, 1.72, 2.5);
+        snort[i] = static_cast<float>(
+            snort[i] * (0.6 + 0.4 * std::sin(2.0 * std::numbers::pi * 26.0 * Seconds(i))));
+    SetPeak(snort, 0.45 * whinny);
+    MixInto(out, snort, 1.72, 1.0);
     Signal gallop = fonts.Note(kGallop, 60, 110, 4.0, 0.2);
     TrimLeading(gallop, 30.0);
     Truncate(gallop, 1.9);
     ApplyCurve(gallop, Curve{{0.0, 0.5}, {0.6, 1.0}, {1.9, 0.0}});
-    SetPeak(gallop, 0.6 * Peak(out));
+    SetPeak(gallop, 0.6 * whinny);
     MixInto(out, gallop, 2.1, 1.0);
     return out;
 }
 
-// A blaring, rasping trumpet call and a shorter second blast.
+// A harsh, bright blare through the trunk: a steep sweep up into the call, strong upper
+// harmonics, rasp and breath, then a shorter second blast.
 Signal ElephantTrumpeting(FontPlayer&) {
     Rng rng(106);
-    auto blast = [&rng](double s, double base, double top) {
+    auto blast = [&rng](double s, double top) {
         VoiceShape v;
         v.seconds = s;
-        v.pitch = Curve{
-            {0.0, base}, {0.12, top}, {s * 0.3, top * 1.06}, {s * 0.75, top}, {s, base * 1.2}};
-        v.loudness = Curve{{0.0, 0.3}, {0.08, 1.0}, {s * 0.8, 0.9}, {s, 0.0}};
-        v.breath = Curve{{0.0, 0.15}};
-        v.formants = {{Curve{{0.0, 700}}, 3.0, 1.0},
-                      {Curve{{0.0, 1400}}, 4.0, 0.8},
-                      {Curve{{0.0, 2600}}, 5.0, 0.6},
-                      {Curve{{0.0, 3600}}, 5.0, 0.4}};
-        v.roughness = 0.7;
-        v.roughnessHz = 30.0;
+        v.pitch = Curve{{0.0, top * 0.4}, {0.09, top},           {s * 0.3, top * 1.05},
+                        {s * 0.7, top},   {s * 0.9, top * 0.92}, {s, top * 0.75}};
+        v.loudness = Curve{{0.0, 0.2}, {0.07, 1.0}, {s * 0.75, 0.9}, {s, 0.0}};
+        v.breath = Curve{{0.0, 0.35}, {0.1, 0.25}, {s, 0.4}};
+        // The trunk's resonances lie over the fundamental: the upper harmonics carry the call.
+        v.formants = {{Curve{{0.0, 900}}, 2.0, 0.5},
+                      {Curve{{0.0, 1700}, {s, 1500}}, 2.5, 1.0},
+                      {Curve{{0.0, 2800}}, 3.0, 1.0},
+                      {Curve{{0.0, 3900}}, 3.0, 0.8}};
+        v.roughness = 0.6;
+        v.roughnessHz = 70.0;
         v.jitter = 0.05;
-        return Voice(v, rng);
+        Signal call = Voice(v, rng);
+        SoftClip(call, 5.0 / std::max(0.01f, Peak(call)));
+        HighPass(call, 750.0);
+        PeakEq(call, 2600.0, 1.0, 6.0);
+        // Breath rushing through the trunk beside the tone.
+        Signal breath = WhiteNoise(s, rng);
+        BandPass(breath, 2600.0, 0.8);
+        ApplyCurve(breath, v.loudness);
+        MixInto(call, breath, 0.0, 0.35 * Peak(call) / std::max(0.01f, Peak(breath)));
+        return call;
     };
     Signal out;
-    MixInto(out, blast(1.8, 330, 520), 0.0, 1.0);
-    MixInto(out, blast(0.7, 380, 600), 2.2, 0.8);
-    SoftClip(out, 4.0 / std::max(0.01f, Peak(out)));
-    LowPass(out, 4200.0);
+    MixInto(out, blast(1.8, 470), 0.0, 1.0);
+    MixInto(out, blast(0.75, 520), 2.2, 0.8);
+    LowPass(out, 4800.0);
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 #include "sounds/recipes.h"
 #include "sounds/voice.h"
@@ -34,17 +35,18 @@ struct PassBy {
 
 }  // namespace
 
-// An engine's firing pulses, revved through a gear change while it passes close by.
+// An engine's firing pulses barking through the exhaust, revved through a gear change and then
+// held as it passes close by, so that the pitch falls by the Doppler shift alone, about 10 %.
 Signal MotorcyclePassing(FontPlayer&) {
     Rng rng(201);
     const double s = 4.6;
-    const PassBy pass{2.3, 24.0, 5.0};
-    const Curve rev{{0.0, 58}, {1.3, 96}, {1.45, 72}, {3.0, 102}, {s, 108}};
+    const PassBy pass{2.3, 20.0, 5.0};
+    const Curve rev{{0.0, 60}, {1.1, 94}, {1.25, 72}, {1.75, 86}, {s, 84}};
     stk::BlitSaw firing(rev.At(0.0));
     stk::BlitSaw halfFiring(rev.At(0.0) / 2.0);
-    Signal out(Samples(s));
+    Signal engine(Samples(s));
     double phase = 0.0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
+    for (std::size_t i = 0; i < engine.size(); ++i) {
         const double t = Seconds(i);
         const double f = rev.At(t) * pass.Doppler(t);
         if (i % 16 == 0) {
@@ -53,14 +55,24 @@ Signal MotorcyclePassing(FontPlayer&) {
         }
         phase += f / kWorkRate;
         phase -= std::floor(phase);
-        // Each firing carries a puff of exhaust noise.
+        // Each firing carries a puff of exhaust noise, as much below silence as above it.
         const double puff = std::exp(-phase * 6.0) * rng.Bipolar();
-        out[i] = static_cast<float>(firing.tick() + 0.6 * halfFiring.tick() + 0.8 * puff);
+        engine[i] = static_cast<float>(firing.tick() + 0.6 * halfFiring.tick() + 0.8 * puff);
+    }
+    // The exhaust's bark: the pipe's resonances over a little of the engine's low thump.
+    Signal out = engine;
+    LowPass(out, 250.0);
+    Scale(out, 0.25);
+    for (const auto& [hz, q, gain] :
+         {std::tuple{550.0, 1.5, 1.0}, {1150.0, 2.0, 0.7}, {1800.0, 3.0, 0.35}}) {
+        Signal band = engine;
+        BandPass(band, hz, q);
+        MixInto(out, band, 0.0, gain);
     }
     SoftClip(out, 2.0 / std::max(0.01f, Peak(out)));
     std::vector<std::pair<double, double>> cutoff;
     for (double t = 0.0; t <= s; t += 0.05)
-        cutoff.push_back({t, 900.0 + 3600.0 * pass.Gain(t) * pass.Gain(t)});
+        cutoff.push_back({t, 1200.0 + 3300.0 * pass.Gain(t) * pass.Gain(t)});
     SweptLowPass(out, Curve(cutoff));
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<float>(out[i] * (0.06 + pass.Gain(Seconds(i))));
@@ -115,10 +127,12 @@ Signal SteamTrainPuffing(FontPlayer& fonts) {
     return out;
 }
 
-// The font's jet, moved across the sky: louder and brighter overhead, its pitch falling away.
+// The font's jet, flown low and fast across the sky: heard far off at first, swelling by more
+// than 15 dB to the closest point and fading as it leaves, brighter overhead, its pitch and its
+// turbines' whine falling as it goes over.
 Signal AeroplaneFlyingOver(FontPlayer& fonts) {
     const double s = 5.6;
-    const PassBy pass{2.4, 70.0, 150.0};
+    const PassBy pass{2.6, 75.0, 60.0};
     // The font's jet rises slowly from nothing; its first seconds are left out.
     Signal jet = fonts.Note(kJetPlane, 60, 120, 8.5, 0.1);
     jet.erase(jet.begin(), jet.begin() + static_cast<long>(Samples(2.0)));
@@ -126,10 +140,11 @@ Signal AeroplaneFlyingOver(FontPlayer& fonts) {
     std::vector<std::pair<double, double>> cutoff;
     std::vector<std::pair<double, double>> gain;
     for (double t = 0.0; t <= s + 0.05; t += 0.05) {
-        const double g = pass.Gain(t);
+        // Level follows the intensity, the square of the distance factor: a steep swell.
+        const double intensity = pass.Gain(t) * pass.Gain(t);
         speed.push_back({t, pass.Doppler(t)});
-        cutoff.push_back({t, 700.0 + 4500.0 * g * g});
-        gain.push_back({t, 0.15 + g});
+        cutoff.push_back({t, 700.0 + 4500.0 * intensity});
+        gain.push_back({t, 0.01 + intensity});
     }
     Signal out = Varispeed(jet, Curve(speed));
     Truncate(out, s);
@@ -138,9 +153,9 @@ Signal AeroplaneFlyingOver(FontPlayer& fonts) {
     std::vector<std::pair<double, double>> whine;
     for (const auto& [t, d] : speed)
         whine.push_back({t, 2900.0 * d});
-    Signal tone = Tone(Curve(whine), Curve(gain), s);
-    MixInto(out, tone, 0.0, 0.02 * Peak(out));
     ApplyCurve(out, Curve(gain));
+    Signal tone = Tone(Curve(whine), Curve(gain), s);
+    MixInto(out, tone, 0.0, 0.12 * Peak(out) / std::max(0.01f, Peak(tone)));
     return out;
 }
 

@@ -4,12 +4,15 @@
 #include <BiQuad.h>
 #include <BlitSaw.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace sounds {
 
 namespace {
+
+constexpr double kRoughnessFloor = 0.3;
 
 // Smoothed random values: one new target every period, reached by a one-pole glide.
 class Wander {
@@ -68,7 +71,9 @@ Signal Voice(const VoiceShape& shape, Rng& rng) {
         double y = 0.0;
         for (std::size_t k = 0; k < filters.size(); ++k)
             y += shape.formants[k].gain * filters[k].tick(source);
-        const double rough = 1.0 + shape.roughness * flutter.Tick() * 2.0;
+        // Held above a floor, so that a rough call never falls into holes of silence.
+        const double rough =
+            std::max(kRoughnessFloor, 1.0 + shape.roughness * flutter.Tick() * 2.0);
         out[i] = static_cast<float>(y * shape.loudness.At(t) * rough);
     }
     return out;

@@ -23,7 +23,7 @@ struct VoiceShape {
     double vibratoHz = 0.0;
     double vibratoDepth = 0.0;  // fraction of the pitch
     double jitter = 0.0;        // slow random pitch wander, fraction of the pitch
-    double roughness = 0.0;     // random amplitude flutter (a growl), 0..1
+    double roughness = 0.0;     // random amplitude flutter (a growl), 0..1; never below 0.3 gain
     double roughnessHz = 40.0;
 };
 
