@@ -58,22 +58,38 @@ Signal BlackbirdSong(FontPlayer&) {
     return BirdPhrase(notes);
 }
 
-// A few barks of the font's dog, each a little different in pitch and force.
+// Five barks of the font's dog, each its own: a bright onset, a quick rise and fall of pitch,
+// and a decay of about 150 ms.
 Signal DogBarking(FontPlayer& fonts) {
+    Rng rng(108);
     struct Bark {
         double at;
         int key;
         int velocity;
-        double bend;
+        double rise;  // how far the pitch climbs before it falls, as a speed
     };
-    const Bark barks[] = {{0.00, 60, 124, 0},
-                          {0.33, 60, 112, -70},
-                          {1.05, 61, 127, 40},
-                          {1.34, 59, 114, -30},
-                          {1.64, 60, 100, -90}};
+    const Bark barks[] = {{0.00, 60, 124, 1.18},
+                          {0.30, 62, 110, 1.10},
+                          {1.00, 61, 127, 1.22},
+                          {1.27, 58, 112, 1.12},
+                          {1.55, 60, 100, 1.15}};
     Signal out;
-    for (const Bark& b : barks)
-        MixInto(out, fonts.Note(kDog, b.key, b.velocity, 0.35, 0.3, b.bend), b.at, 1.0);
+    for (const Bark& b : barks) {
+        Signal bark = fonts.Note(kDog, b.key, b.velocity, 0.3, 0.3);
+        TrimLeading(bark, 30.0);
+        const double top = rng.Uniform(0.025, 0.045);
+        bark = Varispeed(bark, Curve{{0.0, 0.95}, {top, b.rise}, {0.14, 0.85}, {0.3, 0.8}});
+        const double decay = rng.Uniform(0.13, 0.17);
+        ApplyCurve(bark, Curve{{0.0, 1.0}, {0.03, 1.0}, {decay, 0.2}, {decay + 0.06, 0.0}});
+        Truncate(bark, decay + 0.06);
+        HighPass(bark, 250.0);
+        PeakEq(bark, 2500.0, 0.8, 8.0);
+        // The snap of the jaws opening: a short bright burst.
+        Signal snap = NoiseBurst(0.02, 0.008, rng);
+        HighPass(snap, 1500.0);
+        MixInto(bark, snap, 0.0, 0.35 * Peak(bark));
+        MixInto(out, bark, b.at, b.velocity / 127.0);
+    }
     return out;
 }
 

@@ -2,6 +2,7 @@
 // horn and siren.
 #include <BlitSaw.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <tuple>
@@ -32,6 +33,29 @@ struct PassBy {
         return kSpeedOfSound / (kSpeedOfSound + radial);
     }
 };
+
+// Where each event of a take begins: the 2 ms frames whose energy jumps fourfold over the
+// quietest of the 10 ms before them, at least minGap seconds apart, ignoring the faintest.
+std::vector<double> Onsets(const Signal& x, double minGap) {
+    const std::size_t frame = Samples(0.002);
+    std::vector<double> energy;
+    for (std::size_t i = 0; i + frame <= x.size(); i += frame) {
+        double e = 0.0;
+        for (std::size_t k = i; k < i + frame; ++k)
+            e += static_cast<double>(x[k]) * x[k];
+        energy.push_back(e);
+    }
+    const double loudest = energy.empty() ? 0.0 : *std::max_element(energy.begin(), energy.end());
+    std::vector<double> onsets;
+    for (std::size_t k = 5; k < energy.size(); ++k) {
+        const double quietest = *std::min_element(energy.begin() + k - 5, energy.begin() + k);
+        const double t = Seconds(k * frame);
+        if (energy[k] > 4.0 * quietest && energy[k] > 0.01 * loudest &&
+            (onsets.empty() || t - onsets.back() >= minGap))
+            onsets.push_back(t);
+    }
+    return onsets;
+}
 
 }  // namespace
 
@@ -205,10 +229,21 @@ Signal AmbulanceSiren(FontPlayer&) {
     return out;
 }
 
-// Two bursts of the font's machine gun.
+// Two bursts of the font's machine gun, each round sharpened by a short broadband crack.
 Signal MachineGunBurst(FontPlayer& fonts) {
-    Signal out = fonts.Note(kMachineGun, 60, 127, 1.4, 0.4);
-    MixInto(out, fonts.Note(kMachineGun, 60, 120, 0.9, 0.5), 1.75, 1.0);
+    Rng rng(207);
+    auto burst = [&](double hold, int velocity) {
+        Signal take = fonts.Note(kMachineGun, 60, velocity, hold, 0.4);
+        const float peak = Peak(take);
+        for (double at : Onsets(take, 0.06)) {
+            Signal crack = NoiseBurst(0.03, 0.008, rng);
+            HighPass(crack, 400.0);
+            MixInto(take, crack, at, 1.2 * peak);
+        }
+        return take;
+    };
+    Signal out = burst(1.4, 127);
+    MixInto(out, burst(0.9, 120), 1.75, 1.0);
     return out;
 }
 

@@ -119,7 +119,8 @@ Signal BellTolling(FontPlayer& fonts) {
     return out;
 }
 
-// A glass rocks on the table, falls, shatters, and its shards skitter and settle.
+// A glass rocks on the table with soft clinks, falls, and shatters in a dense bright crash well
+// over the clinks; its shards skitter and settle, each a noisy tinkle rather than a pure ping.
 Signal GlassTippingAndBreaking(FontPlayer&) {
     Rng rng(305);
     Signal out;
@@ -131,27 +132,40 @@ Signal GlassTippingAndBreaking(FontPlayer&) {
         MixInto(c, Click(rng, 0.002, 2000.0), 0.0, 0.5);
         return c;
     };
-    MixInto(out, clink(1.0, 0.3), 0.0, 0.6);
-    MixInto(out, clink(1.0, 0.2), 0.13, 0.35);
-    MixInto(out, clink(1.01, 0.15), 0.22, 0.25);
-    // The crash itself.
+    MixInto(out, clink(1.0, 0.3), 0.0, 0.15);
+    MixInto(out, clink(1.0, 0.2), 0.13, 0.09);
+    MixInto(out, clink(1.01, 0.15), 0.22, 0.06);
+    // A shard: a narrow band of noise ringing briefly, two detuned partials under it.
+    auto shard = [&rng](double hz, double decay) {
+        Signal x = NoiseBurst(decay * 1.5, decay, rng);
+        BandPass(x, hz, rng.Uniform(8.0, 20.0));
+        SetPeak(x, 1.0);
+        const double beat = rng.Uniform(1.01, 1.04);
+        MixInto(x, Modes({{hz, decay, 0.3}, {hz * beat * 1.41, decay * 0.7, 0.2}}, decay * 1.5),
+                0.0, 1.0);
+        MixInto(x, Click(rng, 0.001, 3000.0), 0.0, 0.5);
+        return x;
+    };
+    // The crash: a quarter second of dense bright noise, thick with breaking fragments.
     const double crash = 0.48;
-    Signal burst = NoiseBurst(0.35, 0.14, rng);
+    Signal burst = WhiteNoise(0.32, rng);
     HighPass(burst, 1500.0);
+    PeakEq(burst, 3800.0, 1.0, 6.0);
+    ApplyCurve(burst, Curve{{0.0, 0.0}, {0.003, 1.0}, {0.08, 0.75}, {0.22, 0.35}, {0.32, 0.0}});
     MixInto(out, burst, crash, 1.0);
     std::vector<Mode> body;
     for (int i = 0; i < 12; ++i)
         body.push_back({rng.Uniform(1500, 5200), rng.Uniform(0.05, 0.3), rng.Uniform(0.2, 0.5)});
-    MixInto(out, Modes(body, 0.4), crash, 0.6);
-    // Shards: many small pings, thinning out.
-    double t = crash + 0.01;
-    for (int i = 0; i < 70 && t < 2.3; ++i) {
-        const double gain = 0.5 * std::exp(-(t - crash) * 1.6);
-        Signal shard = Modes({{rng.Uniform(2200, 5300), rng.Uniform(0.03, 0.15), 1.0},
-                              {rng.Uniform(2600, 5300), rng.Uniform(0.02, 0.08), 0.5}},
-                             0.2);
-        MixInto(shard, Click(rng, 0.001, 3000.0), 0.0, 0.4);
-        MixInto(out, shard, t, gain * rng.Uniform(0.4, 1.0));
+    MixInto(out, Modes(body, 0.4), crash, 0.3);
+    for (double t = crash; t < crash + 0.25; t += rng.Uniform(0.002, 0.008))
+        MixInto(out, shard(rng.Uniform(2000, 5300), rng.Uniform(0.01, 0.04)), t,
+                rng.Uniform(0.2, 0.5));
+    // Then the shards, thinning out.
+    double t = crash + 0.25;
+    for (int i = 0; i < 60 && t < 2.3; ++i) {
+        const double gain = 0.6 * std::exp(-(t - crash) * 1.6);
+        MixInto(out, shard(rng.Uniform(2200, 5300), rng.Uniform(0.02, 0.1)), t,
+                gain * rng.Uniform(0.4, 1.0));
         t += rng.Uniform(0.0, 0.03) + (t - crash) * 0.03;
     }
     return out;
