@@ -39,7 +39,6 @@ inline constexpr Preset kBirdTweet{Font::Gm, 0, 123};
 inline constexpr Preset kChurchBell{Font::Gm, 8, 14};
 inline constexpr Preset kSeaShore{Font::Gm, 0, 122};
 inline constexpr Preset kVibraphone{Font::Gm, 0, 11};
-inline constexpr Preset kWhistle{Font::Gm, 0, 78};
 inline constexpr Preset kCarEngine{Font::Gs, 1, 125};
 inline constexpr Preset kCarPass{Font::Gs, 3, 125};
 inline constexpr Preset kCarStop{Font::Gs, 2, 125};

@@ -110,12 +110,18 @@ Signal AlarmClockRinging(FontPlayer&) {
     return out;
 }
 
-// Three strokes of the GM font's church bell, the last left to ring.
+// A slow toll of three strokes of the GM font's church bell, each struck once (a key held
+// longer would strike again), the last ringing out to silence.
 Signal BellTolling(FontPlayer& fonts) {
+    const double strokes[] = {0.0, 1.6, 3.2};
     Signal out;
-    const double strokes[] = {0.0, 1.9, 3.8};
-    for (double at : strokes)
-        MixInto(out, fonts.Note(kChurchBell, 52, 120, 1.8, 2.2), at, 1.0);
+    for (double at : strokes) {
+        Signal stroke = fonts.Note(kChurchBell, 52, 120, 0.1, 6.0);
+        // The font's ring would outlast the effect; it dies away sooner, as a damped bell does.
+        ApplyCurve(stroke, Curve{{0.0, 1.0}, {1.0, 0.6}, {2.0, 0.15}, {2.6, 0.0}});
+        Truncate(stroke, 2.6);
+        MixInto(out, stroke, at, 1.0);
+    }
     return out;
 }
 

@@ -33,7 +33,7 @@ const std::array<SoundEntry, 30> kSounds{{
     {"RISATA", "laughter", kFont, Laughter, false},
     {"PIOGGIA", "rain", kBoth, Rain, false},
     {"STORM", "lightning's crack and thunder", kBoth, ThunderWithLightning, false},
-    {"WHISTLE", "a person whistling a short tune", kFont, WhistledTune, false},
+    {"WHISTLE", "a person whistling a short tune", kModal, WhistledTune, false},
     {"SVEGLIA1", "an alarm clock ringing", kModal, AlarmClockRinging, false},
     {"CAMPANE", "a bell tolling", kFont, BellTolling, false},
     {"GUNFIRE2", "a machine gun burst", kFont, MachineGunBurst, false},
