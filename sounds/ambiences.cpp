@@ -85,13 +85,26 @@ struct Vowel {
 constexpr Vowel kVowels[] = {
     {750, 1200, 2500}, {500, 1800, 2500}, {300, 2200, 2900}, {500, 900, 2400}, {350, 800, 2300}};
 
-// Distant talk: voices in phrases of syllables with pauses, too far off to make out words.
-Signal Murmur(double seconds, int voices, Rng& rng) {
+// A consonant: a short burst of hiss in the 2-5 kHz band, as of "s", "t" or "k".
+Signal Consonant(Rng& rng) {
+    const double length = rng.Uniform(0.025, 0.07);
+    Signal c = NoiseBurst(length, length * 0.8, rng);
+    BandPass(c, rng.Uniform(2500, 4800), 1.5);
+    SetPeak(c, 1.0);
+    return c;
+}
+
+enum class Distance { Far, Near };
+
+// Talk: voices in phrases of syllables with pauses. Far off it is a murmur without words; near,
+// it is chatter whose syllables open with consonants.
+Signal Murmur(double seconds, int voices, Rng& rng, Distance distance) {
     Signal out = Silence(seconds);
     for (int v = 0; v < voices; ++v) {
         const bool high = v % 2 == 1;
         const double base = high ? rng.Uniform(190, 250) : rng.Uniform(100, 140);
         std::vector<std::pair<double, double>> pitch, loud, f1, f2, f3;
+        std::vector<double> consonants;
         double t = 0.0;
         loud.push_back({0.0, 0.0});
         while (t < seconds - 1.0) {
@@ -99,6 +112,8 @@ Signal Murmur(double seconds, int voices, Rng& rng) {
             for (int k = 0; k < syllables && t < seconds - 0.5; ++k) {
                 const double len = rng.Uniform(0.12, 0.25);
                 const Vowel& vowel = kVowels[rng.Int(0, 4)];
+                if (distance == Distance::Near && rng.Uniform(0.0, 1.0) < 0.6)
+                    consonants.push_back(t);
                 pitch.push_back({t, base * rng.Uniform(0.9, 1.2)});
                 loud.push_back({t + 0.03, rng.Uniform(0.5, 1.0)});
                 loud.push_back({t + len - 0.03, rng.Uniform(0.3, 0.6)});
@@ -122,9 +137,16 @@ Signal Murmur(double seconds, int voices, Rng& rng) {
         shape.formants = {{Curve(f1), 5.0, 1.0}, {Curve(f2), 7.0, 0.6}, {Curve(f3), 8.0, 0.3}};
         shape.jitter = 0.03;
         Signal voice = Voice(shape, rng);
+        if (distance == Distance::Near) {
+            // Close by, the voices' hum gives way to their words.
+            HighPass(voice, 300.0);
+            const float peak = Peak(voice);
+            for (double at : consonants)
+                MixInto(voice, Consonant(rng), at, 1.4 * peak);
+        }
         MixCircular(out, voice, rng.Uniform(0.0, seconds), rng.Uniform(0.5, 1.0));
     }
-    LowPassLoop(out, 2200.0);
+    LowPassLoop(out, distance == Distance::Near ? 5000.0 : 2200.0);
     return out;
 }
 
@@ -194,34 +216,44 @@ Signal SeasideAmbience(FontPlayer& fonts) {
     return loop.Take();
 }
 
-// The roar of jet engines far off, their turbines' whine, the murmur of the hall and a chime.
+// A low roar of engines far off, a jet taxiing past whose roar and turbine whine swell and fade
+// with it, the murmur of the hall and a chime.
 Signal AirportAmbience(FontPlayer& fonts) {
     Rng rng(502);
     Loop loop(16.0);
     const double s = loop.Seconds();
     Signal roar = BrownishNoise(BedSeconds(loop), rng, 250.0);
     LowPass(roar, 450.0);
-    SetRms(roar, 0.08);
+    SetRms(roar, 0.045);
     loop.AddBed(roar, 1.0);
-    // Whine tones that repeat exactly with the loop: whole cycles in its length.
-    for (double hz : {1800.0, 3150.0}) {
-        const double whole = std::round(hz * s) / s;
-        loop.AddEvent(Tone(Curve{{0.0, whole}}, Curve{{0.0, 1.0}}, s, 2.0 / s, 0.004), 0.0, 0.012);
+    // The jet: the font's plane swelling by about 8 dB over the hall and dying away, its
+    // turbines' two whines coming and going with it, falling a little as it turns away.
+    const double jetSeconds = 9.0;
+    const Curve swell{{0.0, 0.0}, {2.5, 0.45}, {4.5, 1.0}, {6.0, 0.9}, {jetSeconds, 0.0}};
+    Signal jet = fonts.Note(kJetPlane, 55, 110, jetSeconds + 2.0, 0.2);
+    jet.erase(jet.begin(), jet.begin() + static_cast<long>(Samples(2.0)));
+    Truncate(jet, jetSeconds);
+    LowPass(jet, 1800.0);
+    SetRms(jet, 0.17);
+    ApplyCurve(jet, swell);
+    const Curve turn{{0.0, 1.02}, {4.0, 1.0}, {6.5, 0.96}, {jetSeconds, 0.95}};
+    for (const auto& [hz, gain] : {std::pair{1800.0, 0.012}, {3150.0, 0.007}}) {
+        const Curve pitch{{0.0, hz * turn.At(0.0)},
+                          {4.0, hz * turn.At(4.0)},
+                          {6.5, hz * turn.At(6.5)},
+                          {jetSeconds, hz * turn.At(jetSeconds)}};
+        MixInto(jet, Tone(pitch, swell, jetSeconds, 1.5, 0.003), 0.0, gain);
     }
-    Signal jet = fonts.Note(kJetPlane, 55, 100, 6.0, 0.2);
-    LowPass(jet, 1500.0);
-    ApplyCurve(jet, Curve{{0.0, 0.0}, {2.0, 1.0}, {4.5, 1.0}, {6.2, 0.0}});
-    SetPeak(jet, 0.25);
-    loop.AddEvent(jet, 4.0, 1.0);
-    Signal hall = Murmur(s, 12, rng);
-    SetRms(hall, 0.07);
+    loop.AddEvent(jet, 3.0, 1.0);
+    Signal hall = Murmur(s, 12, rng, Distance::Far);
+    SetRms(hall, 0.06);
     loop.AddEvent(hall, 0.0, 1.0);
     // The chime before an announcement: three rising notes.
     const NoteEvent chime[] = {{0.0, 0.5, 72, 90}, {0.4, 0.5, 76, 90}, {0.8, 1.0, 79, 90}};
     Signal ding = fonts.Play(kVibraphone, chime, 2.0);
     LowPass(ding, 3500.0);
-    SetPeak(ding, 0.35);
-    loop.AddEvent(ding, 8.0, 1.0);
+    SetPeak(ding, 0.25);
+    loop.AddEvent(ding, 13.0, 1.0);
     return loop.Take();
 }
 
@@ -302,46 +334,61 @@ Signal CountrysideAmbience(FontPlayer& fonts) {
     return loop.Take();
 }
 
-// The crowd of a market: its murmur, vendors calling their wares, and the clink of the scales.
+// The crowd of a market: chatter close by, vendors shouting short phrases over it, and the
+// clink of the scales.
 Signal MarketAmbience(FontPlayer& fonts) {
     Rng rng(505);
     Loop loop(16.0);
     const double s = loop.Seconds();
-    Signal crowd = Murmur(s, 18, rng);
+    Signal crowd = Murmur(s, 18, rng, Distance::Near);
     SetRms(crowd, 0.1);
     loop.AddEvent(crowd, 0.0, 1.0);
-    auto call = [&rng](double base) {
-        // Three quick syllables, then a long vowel that falls away: a vendor's cry.
-        const int vowels[] = {3, 3, 3, 2};
-        std::vector<std::pair<double, double>> f1, f2, pitch;
+    // A vendor's cry: a few quick syllables, each opened by a consonant, then a held last one
+    // that rises and falls away, shouted high with the mouth wide open.
+    auto call = [&rng](double base, int syllables) {
+        std::vector<std::pair<double, double>> f1, f2, f3, pitch, loud;
+        std::vector<double> consonants;
         double t = 0.0;
-        for (int k = 0; k < 4; ++k) {
-            const double len = k < 3 ? 0.16 : 0.9;
-            const Vowel& v = kVowels[vowels[k]];
-            f1.push_back({t + 0.04, v.f1});
-            f2.push_back({t + 0.04, v.f2});
-            pitch.push_back({t, base * (1.0 + 0.12 * k)});
+        for (int k = 0; k < syllables; ++k) {
+            const bool last = k == syllables - 1;
+            const double len = last ? rng.Uniform(0.35, 0.5) : rng.Uniform(0.11, 0.17);
+            const Vowel& v = kVowels[rng.Int(0, 4)];
+            consonants.push_back(t);
+            f1.push_back({t + 0.03, v.f1 * 1.15});
+            f2.push_back({t + 0.03, v.f2});
+            f3.push_back({t + 0.03, v.f3});
+            pitch.push_back({t, base * (1.0 + 0.05 * k) * rng.Uniform(0.97, 1.05)});
+            if (last) {
+                pitch.push_back({t + len * 0.3, base * 1.25});
+                pitch.push_back({t + len, base * 0.8});
+            }
+            loud.push_back({t, 0.2});
+            loud.push_back({t + 0.025, 1.0});
+            loud.push_back({t + len - 0.02, 0.8});
             t += len;
         }
-        pitch.push_back({t - 0.5, base * 1.3});
-        pitch.push_back({t, base * 0.9});
+        loud.push_back({t, 0.0});
         VoiceShape v;
         v.seconds = t;
         v.pitch = Curve(pitch);
-        v.loudness = Curve{{0.0, 0.0},  {0.03, 0.9}, {0.14, 0.5}, {0.18, 0.9},    {0.3, 0.5},
-                           {0.34, 0.9}, {0.46, 0.5}, {0.5, 1.0},  {t - 0.3, 0.8}, {t, 0.0}};
-        v.breath = Curve{{0.0, 0.15}};
-        v.formants = {{Curve(f1), 5.0, 1.0}, {Curve(f2), 7.0, 0.6}, {Curve{{0.0, 2600}}, 8.0, 0.3}};
+        v.loudness = Curve(loud);
+        v.breath = Curve{{0.0, 0.12}};
+        v.formants = {{Curve(f1), 5.0, 1.0}, {Curve(f2), 7.0, 0.7}, {Curve(f3), 8.0, 0.4}};
         v.vibratoHz = 5.0;
-        v.vibratoDepth = 0.02;
+        v.vibratoDepth = 0.015;
+        v.jitter = 0.02;
         Signal out = Voice(v, rng);
-        LowPass(out, 3000.0);
+        const float peak = Peak(out);
+        for (double at : consonants)
+            MixInto(out, Consonant(rng), at, 0.7 * peak);
+        LowPass(out, 4500.0);
         return out;
     };
-    const double calls[][3] = {{2.3, 170, 0.45}, {7.6, 260, 0.35}, {12.0, 150, 0.4}};
+    const double calls[][4] = {
+        {1.8, 280, 4, 0.55}, {6.9, 320, 3, 0.5}, {10.4, 250, 5, 0.5}, {13.6, 300, 4, 0.45}};
     for (const auto& c : calls) {
-        Signal cry = call(c[1]);
-        SetPeak(cry, c[2]);
+        Signal cry = call(c[1], static_cast<int>(c[2]));
+        SetPeak(cry, c[3]);
         loop.AddEvent(cry, c[0], 1.0);
     }
     // The pan of the scales and its weights.
