@@ -81,6 +81,44 @@ double PeakDb(const std::vector<double>& s) {
     return Db(peak);
 }
 
+// RMS in dB of consecutive windows of the given length, every hop seconds (the window's length
+// unless told).
+std::vector<double> EnvelopeDb(const std::vector<double>& s, double window, double hop = 0.0) {
+    const auto n = static_cast<std::size_t>(window * kRate);
+    const auto step = hop > 0.0 ? static_cast<std::size_t>(hop * kRate) : n;
+    std::vector<double> e;
+    for (std::size_t i = 0; i + n <= s.size(); i += step)
+        e.push_back(RmsDb(s, i, i + n));
+    return e;
+}
+
+// The loudest of the windows from..to (indices, to past the end allowed).
+double Loudest(const std::vector<double>& e, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    return *std::max_element(e.begin() + from, e.begin() + std::min(to, e.size()));
+}
+
+// Strokes of a struck or fired sound: 20 ms windows of the signal's slope (its highs, where an
+// attack stands out over what still rings), each at least 6 dB over the window 60 ms before,
+// within 15 dB of the loudest and half a second after the last; before the start is silence.
+int Strokes(const std::vector<double>& s) {
+    std::vector<double> slope(s.size(), 0.0);
+    for (std::size_t i = 1; i < s.size(); ++i)
+        slope[i] = s[i] - s[i - 1];
+    const std::vector<double> e = EnvelopeDb(slope, 0.02);
+    const double top = Loudest(e);
+    int strokes = 0;
+    double last = -1.0;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        const double before = k >= 3 ? e[k - 3] : -200.0;
+        const double at = k * 0.02;
+        if (e[k] > before + 6.0 && e[k] > top - 15.0 && (last < 0.0 || at - last > 0.5)) {
+            ++strokes;
+            last = at;
+        }
+    }
+    return strokes;
+}
+
 double Loudness(const std::vector<double>& s) {
     const std::vector<float> values(s.begin(), s.end());
     return sounds::MeasureLoudness(values, kRate);
@@ -190,6 +228,58 @@ TEST_F(SoundFiles, AmbiencesLoopSeamlesslyAtTheirLoudness) {
         // And the level does not jump: the last and the first second within 1 dB.
         EXPECT_NEAR(RmsDb(s, s.size() - kRate, s.size()), RmsDb(s, 0, kRate), 1.0);
     }
+}
+
+// What a listener must hear in the remade sounds, where it can be measured on the file.
+TEST_F(SoundFiles, TheBellTollsThreeTimesAndTheLastRingsOut) {
+    const std::vector<double> s = Samples(File("CAMPANE"));
+    EXPECT_EQ(Strokes(s), 3);
+    // The 200 ms before the closing fade lie far under the strokes: the ring has died away.
+    const std::size_t fadeStart = s.size() - kRate * 55 / 1000;
+    EXPECT_LT(RmsDb(s, fadeStart - kRate / 5, fadeStart), Loudest(EnvelopeDb(s, 0.1)) - 25.0);
+}
+
+TEST_F(SoundFiles, TheLightningsCrackIsLouderThanTheRumbleItRunsInto) {
+    const std::vector<double> e = EnvelopeDb(Samples(File("STORM")), 0.05);
+    const double crack = Loudest(e, 0, 2);
+    EXPECT_GT(crack, Loudest(e, 4) + 2.0);
+    // No gap after the crack: the first second stays within 12 dB of it.
+    for (std::size_t k = 0; k < 20; ++k)
+        EXPECT_GT(e[k], crack - 12.0) << "at " << k * 50 << " ms";
+}
+
+TEST_F(SoundFiles, TheAeroplaneArrivesAndLeavesFarUnderItsLoudestPoint) {
+    const std::vector<double> s = Samples(File("AEREO"));
+    const std::vector<double> e = EnvelopeDb(s, 0.2);
+    const double loudest = Loudest(e);
+    EXPECT_LT(e.front(), loudest - 15.0);
+    const std::size_t fadeStart = s.size() - kRate * 55 / 1000;
+    EXPECT_LT(RmsDb(s, fadeStart - kRate / 5, fadeStart), loudest - 15.0);
+}
+
+TEST_F(SoundFiles, TheGlassCrashStandsWellOverTheClinksAndLasts) {
+    const std::vector<double> s = Samples(File("GLASBK"));
+    const std::vector<double> e = EnvelopeDb(s, 0.05);
+    // The clinks come first, in the first 300 ms; the crash after them.
+    EXPECT_GT(Loudest(e), Loudest(e, 0, 6) + 10.0);
+    // Dense: from its loudest moment, at least 150 ms within 15 dB of it.
+    const std::vector<double> fine = EnvelopeDb(s, 0.01);
+    const auto peak = std::max_element(fine.begin(), fine.end());
+    const auto end = std::find_if(peak, fine.end(), [&](double v) { return v < *peak - 15.0; });
+    EXPECT_GE(end - peak, 15);
+}
+
+TEST_F(SoundFiles, TheHorsesWhinnyIsLouderThanItsSnortAndGallop) {
+    // The whinny fills the first 1.6 s; the snort and the gallop follow it.
+    const std::vector<double> e = EnvelopeDb(Samples(File("HORSE")), 0.1);
+    EXPECT_GT(Loudest(e, 0, 16), Loudest(e, 16) + 3.0);
+}
+
+TEST_F(SoundFiles, TheAirportsJetSwellsOverTheHall) {
+    const std::vector<double> e = EnvelopeDb(Samples(File("AIRPORT")), 1.0, 0.5);
+    const double swell = Loudest(e) - *std::min_element(e.begin(), e.end());
+    EXPECT_GE(swell, 6.0);
+    EXPECT_LE(swell, 10.0);
 }
 
 TEST_F(SoundFiles, TwoGenerationsAreByteIdentical) {
