@@ -93,6 +93,10 @@ Signal MotorcyclePassing(FontPlayer&) {
         BandPass(band, hz, q);
         MixInto(out, band, 0.0, gain);
     }
+    // Each firing kicks the pipe the same way; spread in phase, the bark swings as far below
+    // silence as above it, and no one-sided peak sets its level.
+    for (double hz : {300.0, 450.0, 700.0, 1000.0, 1400.0, 2000.0})
+        AllPass(out, hz, 0.5);
     SoftClip(out, 2.0 / std::max(0.01f, Peak(out)));
     std::vector<std::pair<double, double>> cutoff;
     for (double t = 0.0; t <= s; t += 0.05)

@@ -3,11 +3,11 @@
 
 #include <BiQuad.h>
 
-#include "sounds/loudness.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "sounds/loudness.h"
 
 namespace sounds {
 
@@ -55,6 +55,15 @@ Coefficients PeakCoefficients(double hz, double q, double gainDb, double rate) {
     const double a0 = 1.0 + alpha / a;
     return {(1.0 + alpha * a) / a0, -2.0 * c / a0, (1.0 - alpha * a) / a0, -2.0 * c / a0,
             (1.0 - alpha / a) / a0};
+}
+
+// An all-pass: flat in level, turning the phase through the given frequency.
+Coefficients AllPassCoefficients(double hz, double q, double rate) {
+    const double w = 2.0 * kPi * std::min(hz, rate * 0.49) / rate;
+    const double alpha = std::sin(w) / (2.0 * q);
+    const double c = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    return {(1.0 - alpha) / a0, -2.0 * c / a0, 1.0, -2.0 * c / a0, (1.0 - alpha) / a0};
 }
 
 void SetBiQuad(stk::BiQuad& f, const Coefficients& k) {
@@ -306,6 +315,10 @@ void LowPassLoop(Signal& x, double hz) {
     twice.insert(twice.end(), x.begin(), x.end());
     LowPass(twice, hz);
     std::copy(twice.begin() + static_cast<long>(x.size()), twice.end(), x.begin());
+}
+
+void AllPass(Signal& x, double hz, double q) {
+    RunFilter(x, AllPassCoefficients(hz, q, kWorkRate));
 }
 
 void PeakEq(Signal& x, double hz, double q, double gainDb) {

@@ -65,6 +65,9 @@ void BandPass(Signal& x, double hz, double q);
 // Low-pass of a loop: filtered around its end, so the result still loops.
 void LowPassLoop(Signal& x, double hz);
 void PeakEq(Signal& x, double hz, double q, double gainDb);
+// Turns the phase and leaves the level: spreads a sharp one-sided pulse into a wave that swings
+// as far below silence as above it.
+void AllPass(Signal& x, double hz, double q);
 // A band-pass whose centre follows a curve (for sweeps and Doppler).
 void SweptBandPass(Signal& x, const Curve& hz, double q);
 void SweptLowPass(Signal& x, const Curve& hz, double q = 0.707);

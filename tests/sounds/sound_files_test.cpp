@@ -275,6 +275,15 @@ TEST_F(SoundFiles, TheHorsesWhinnyIsLouderThanItsSnortAndGallop) {
     EXPECT_GT(Loudest(e, 0, 16), Loudest(e, 16) + 3.0);
 }
 
+TEST_F(SoundFiles, TheMotorcycleSwingsAsFarBelowSilenceAsAbove) {
+    // A one-sided wave would set its level by its positive peaks alone, and sound thin for it.
+    std::vector<double> s = Samples(File("MOTORCYC"));
+    std::sort(s.begin(), s.end());
+    const double low = -s[s.size() / 1000];
+    const double high = s[s.size() - 1 - s.size() / 1000];
+    EXPECT_NEAR(Db(high), Db(low), 3.0);
+}
+
 TEST_F(SoundFiles, TheAirportsJetSwellsOverTheHall) {
     const std::vector<double> e = EnvelopeDb(Samples(File("AIRPORT")), 1.0, 0.5);
     const double swell = Loudest(e) - *std::min_element(e.begin(), e.end());
