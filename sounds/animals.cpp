@@ -192,7 +192,7 @@ Signal HorseNeighing(FontPlayer& fonts) {
             std::floor(phase / (2.0 * std::numbers::pi))) {
             rate = std::clamp(rate + rng.Uniform(-3.5, 3.5), 7.0, 16.0);
             const double grow = t / s;
-            depth = (0.035 + 0.12 * grow * grow) * rng.Uniform(0.5, 1.4);
+            depth = (0.05 + 0.1 * grow * grow) * rng.Uniform(0.5, 1.4);
         }
         const double wobble = std::sin(phase);
         pitch.push_back({t, contour.At(t) * (1.0 + depth * wobble)});
