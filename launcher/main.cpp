@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ constexpr int kNoProgramStatus = 127;
 struct Command {
     enum Kind { Run, Import, Restore, List, Help, Version } kind = Run;
     std::string folder;
-    std::string scene;
+    std::optional<std::string> scene;
     std::string file;  // --import
     std::string name;  // --import, --restore
 };
@@ -187,14 +188,15 @@ int Restore(const SoundFolder& folder, const SoundName& sound) {
     return 0;
 }
 
-int Run(const SoundFolder& folder, const fs::path& program, const std::string& scene) {
+int Run(const SoundFolder& folder, const fs::path& program,
+        const std::optional<std::string>& scene) {
     if (chdir(folder.Path().c_str()) != 0) {
         Say("non riesco a entrare in " + folder.Path().string() + ": " + std::strerror(errno));
         return kFailureStatus;
     }
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    if (!scene.empty())
-        argv.push_back(const_cast<char*>(scene.c_str()));
+    if (scene)
+        argv.push_back(const_cast<char*>(scene->c_str()));
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     Say("non riesco ad avviare " + program.string() + ": " + std::strerror(errno));
@@ -219,11 +221,9 @@ int main(int argc, char** argv) {
         std::printf("quorvel %s\n", QUORVEL_VERSION);
         return 0;
     }
-    const bool goodScene =
-        command.scene.empty() || (command.scene.size() == 1 && command.scene[0] >= '1' &&
-                                  command.scene[0] < '1' + SCENE_COUNT);
-    if (!goodScene) {
-        Say("scena sconosciuta: " + command.scene + " (le scene sono " + SceneList() + ")");
+    const std::string& scene = command.scene.value_or("1");
+    if (scene.size() != 1 || scene[0] < '1' || scene[0] >= '1' + SCENE_COUNT) {
+        Say("scena sconosciuta: \"" + scene + "\" (le scene sono " + SceneList() + ")");
         return kUsageStatus;
     }
     std::optional<SoundName> sound;
