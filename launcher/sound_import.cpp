@@ -34,12 +34,14 @@ struct FileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-void RemoveDc(std::vector<float>& samples) {
+// Before resampling: the resampler sees silence before the first sample, and would turn an
+// offset there into a step.
+void RemoveDc(std::vector<float>& samples, double rate) {
     if (samples.empty())
         return;
     // A one-pole high-pass that starts settled on the first sample, so a constant offset is
     // gone from the first sample on.
-    const double r = std::exp(-2.0 * std::numbers::pi * kDcCutoffHz / PROGRAM_RATE);
+    const double r = std::exp(-2.0 * std::numbers::pi * kDcCutoffHz / rate);
     double previousIn = samples[0];
     double previousOut = 0.0;
     for (float& s : samples) {
@@ -139,6 +141,7 @@ bool DecodeSound(const std::string& path, SoundKind kind, std::vector<float>& sa
         error = "non contiene suoni";
         return false;
     }
+    RemoveDc(mono, format.samplerate);
     if (format.samplerate == static_cast<int>(PROGRAM_RATE)) {
         samples = std::move(mono);
         return true;
@@ -161,7 +164,6 @@ bool DecodeSound(const std::string& path, SoundKind kind, std::vector<float>& sa
 }
 
 void ShapeSound(std::vector<float>& samples, SoundKind kind) {
-    RemoveDc(samples);
     if (kind == SoundKind::Effect)
         ShapeEffect(samples);
     else

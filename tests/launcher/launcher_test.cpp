@@ -74,30 +74,21 @@ TEST(SoundNames, NothingButTheThirtyNamesMatches) {
     EXPECT_EQ(AllSounds().size(), 30u);
 }
 
-std::vector<float> Sine(double hz, double amplitude, std::size_t count, double offset = 0.0) {
+std::vector<float> Sine(double hz, double amplitude, std::size_t count) {
     std::vector<float> x(count);
     for (std::size_t i = 0; i < count; ++i)
-        x[i] = static_cast<float>(offset +
-                                  amplitude * std::sin(2.0 * std::numbers::pi * hz * i / 11025.0));
+        x[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * i / 11025.0));
     return x;
 }
 
-double Mean(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i)
-        sum += x[i];
-    return sum / (to - from);
-}
-
-TEST(ShapeSound, EffectStartsAtItsSoundWithoutOffsetAtItsLoudness) {
-    std::vector<float> x(5512, 0.25f);  // half a second of a constant offset: silence
-    const std::vector<float> tone = Sine(440.0, 0.1, 11025, 0.25);
+TEST(ShapeSound, EffectStartsAtItsSoundAtItsLoudness) {
+    std::vector<float> x(5512, 0.0004f);  // half a second of near silence, 48 dB under the tone
+    const std::vector<float> tone = Sine(440.0, 0.1, 11025);
     x.insert(x.end(), tone.begin(), tone.end());
     ShapeSound(x, SoundKind::Effect);
     const auto lead = static_cast<std::size_t>(ONSET_LEAD_SECONDS * PROGRAM_RATE);
     // The tone's first sample is 0: its onset is the next one.
     ASSERT_NEAR(static_cast<double>(x.size()), 11025.0 + lead, 2.0);
-    EXPECT_NEAR(Mean(x, 2205, x.size()), 0.0, 0.002);
     EXPECT_NEAR(sounds::MeasureLoudness(x, PROGRAM_RATE), sounds::EFFECT_LOUDNESS_LUFS, 0.2);
 }
 
@@ -137,8 +128,8 @@ TEST(ShapeSound, ShortAmbienceKeepsThreeQuartersForItsLoop) {
     EXPECT_EQ(x.size(), 3300u - 3300u / 4);
 }
 
-TEST(ShapeSound, SilenceOrAnOffsetAloneLeavesNothing) {
-    for (float level : {0.0f, 0.4f}) {
+TEST(ShapeSound, SilenceLeavesNothing) {
+    for (float level : {0.0f, 1e-6f}) {
         for (SoundKind kind : {SoundKind::Effect, SoundKind::Ambience}) {
             std::vector<float> x(20000, level);
             ShapeSound(x, kind);
