@@ -82,7 +82,7 @@ bool SoundFolder::Prepare(std::string& problem) const {
         struct stat info;
         const bool present = lstat(file.c_str(), &info) == 0;
         const bool dangling = present && S_ISLNK(info.st_mode) && stat(file.c_str(), &info) != 0;
-        if (present && !dangling)
+        if (present && !(dangling && IsInstallLink(sound)))
             continue;
         if (access(target.c_str(), R_OK) != 0) {
             problem = "manca il suono installato " + target.string();
@@ -104,6 +104,15 @@ bool SoundFolder::Prepare(std::string& problem) const {
             problem = "non riesco a mettere " + file.string() + ": " + Reason(errno);
     }
     return true;
+}
+
+bool SoundFolder::IsInstallLink(const SoundName& sound) const {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(FileOf(sound), ec);
+    const fs::path folder = target.parent_path();
+    return !ec && target.filename() == InstalledOf(sound).filename() &&
+           folder.filename() == m_installed.filename() &&
+           folder.parent_path().filename() == m_installed.parent_path().filename();
 }
 
 SoundState SoundFolder::StateOf(const SoundName& sound) const {

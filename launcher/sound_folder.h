@@ -29,10 +29,11 @@ public:
 
     const std::filesystem::path& Path() const { return m_folder; }
 
-    // Creates the folder and links each installed sound that it lacks (a link whose target is
-    // gone counts as lacking). Never touches anything else already there. Returns false when
-    // the folder cannot be made or is not a folder; a link it could not make leaves the rest
-    // done and a line in problem.
+    // Creates the folder and links each installed sound that it lacks (a link to the sound of
+    // an install that has since moved or gone counts as lacking). Never touches anything else
+    // already there, not even a link of the class's own to a drive that is not there now. Returns
+    // false when the folder cannot be made or is not a folder; a link it could not make leaves the
+    // rest done and a line in problem.
     bool Prepare(std::string& problem) const;
 
     SoundState StateOf(const SoundName& sound) const;
@@ -48,6 +49,8 @@ public:
 private:
     std::filesystem::path FileOf(const SoundName& sound) const;
     std::filesystem::path InstalledOf(const SoundName& sound) const;
+    // A link to the sound's file in a folder .../quorvel/sounds, as an install of ours makes.
+    bool IsInstallLink(const SoundName& sound) const;
     // Gives temp the sound's name, moving an own file of that name aside first. Removes temp
     // on failure.
     bool PutInPlace(const SoundName& sound, const std::filesystem::path& temp,

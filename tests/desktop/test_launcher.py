@@ -71,12 +71,14 @@ def test():
     assert os.path.realpath(folder) == os.path.join(home, "Brani", "Quorvel"), folder
     assert argv == [tree.program, "2"]
 
-    # --folder: the class's own file, a link of its own and a folder of that name are left as
-    # they are, a link to nothing is made anew, everything else is linked.
+    # --folder: the class's own file, links of its own (one to a drive not there now) and a
+    # folder of that name are left as they are, a link to a vanished install is made anew,
+    # everything else is linked.
     folder = installed.temp_folder("quorvel-class-")
     with open(os.path.join(folder, "CANE.WAV"), "wb") as f:
         f.write(b"the class's own dog")
-    os.symlink("/nonexistent/LION.WAV", os.path.join(folder, "LION.WAV"))
+    os.symlink("/gone/share/quorvel/sounds/LION.WAV", os.path.join(folder, "LION.WAV"))
+    os.symlink("/media/usb/leone.wav", os.path.join(folder, "ELEPHNT1.WAV"))
     other = os.path.join(folder, "other.wav")
     with open(other, "wb") as f:
         f.write(b"another sound")
@@ -88,9 +90,9 @@ def test():
     assert out.returncode == 0, out.stderr
     assert started(record) == (folder, [tree.program, "4"])
     after = installed.snapshot(folder)
-    for name in ("CANE.WAV", "HORSE.WAV", "other.wav", "STORM.WAV"):
+    for name in ("CANE.WAV", "HORSE.WAV", "ELEPHNT1.WAV", "other.wav", "STORM.WAV"):
         assert after[name] == before[name], f"{name} was touched"
-    assert_prepared(tree, folder, own=("CANE", "HORSE", "STORM"))
+    assert_prepared(tree, folder, own=("CANE", "HORSE", "ELEPHNT1", "STORM"))
     assert os.listdir(home) == [], "--folder still made the music folder"
     # A second start changes nothing at all.
     assert tree.run(f"--folder={folder}", home=home).returncode == 0
