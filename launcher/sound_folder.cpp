@@ -97,11 +97,11 @@ bool SoundFolder::Prepare(std::string& problem) const {
             unlink(temp.c_str());
             linked = symlink(target.c_str(), temp.c_str()) == 0 &&
                      rename(temp.c_str(), file.c_str()) == 0;
-            if (!linked)
-                unlink(temp.c_str());
         }
-        if (!linked)
+        if (!linked) {
             problem = "non riesco a mettere " + file.string() + ": " + Reason(errno);
+            unlink(TempName(m_folder, sound, "link", 0).c_str());
+        }
     }
     return true;
 }
