@@ -153,7 +153,10 @@ class Program:
     window's factor is asked for through QUORVEL_SCALE; either way the test speaks in client
     coordinates and the factor the window shows is taken from its size."""
 
-    def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None, scale=None):
+    def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None, scale=None,
+                 argv=None, extra_env=None):
+        """argv: another command in place of the program with the scene (an installed launcher);
+        extra_env: variables added to its environment."""
         self.display = display
         self.folder = folder or tempfile.mkdtemp(prefix="quorvel-e2e-")
         if copy_sounds and have_sounds():
@@ -166,7 +169,8 @@ class Program:
         env["SDL_DISKAUDIODELAY"] = env.get("SDL_DISKAUDIODELAY", "23")
         if scale is not None:
             env["QUORVEL_SCALE"] = str(scale)
-        argv = [BIN] + ([str(scene)] if scene is not None else [])
+        env.update(extra_env or {})
+        argv = argv or [BIN] + ([str(scene)] if scene is not None else [])
         if user:
             argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + argv
         if not folder:

@@ -1,0 +1,64 @@
+// The folder the program runs in: its 30 sounds, each a link to the installed sound or the
+// class's own file, and precedenti/, where an own file goes when something replaces it.
+//
+// No operation ever deletes or overwrites an own file: it is first linked (or moved) into
+// precedenti/ under a new number, and a new file only takes its name by an atomic rename, so
+// that a failure at any step leaves the folder as it was.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "launcher/sound_names.h"
+
+namespace launcher {
+
+constexpr const char* ASIDE_FOLDER = "precedenti";
+
+enum class SoundState {
+    Installed,  // a link to the installed sound
+    Own,        // anything else of that name: the class's own sound
+    Missing,
+};
+
+class SoundFolder {
+public:
+    SoundFolder(std::filesystem::path folder, std::filesystem::path installedSounds);
+
+    const std::filesystem::path& Path() const { return m_folder; }
+
+    // Creates the folder and links each installed sound that it lacks (a link to the sound of
+    // an install that has since moved or gone counts as lacking). Never touches anything else
+    // already there, not even a link of the class's own to a drive that is not there now. Returns
+    // false when the folder cannot be made or is not a folder; a link it could not make leaves the
+    // rest done and a line in problem.
+    bool Prepare(std::string& problem) const;
+
+    SoundState StateOf(const SoundName& sound) const;
+
+    // Writes an 8-bit mono WAV file as the sound's own file, the earlier own file moved aside.
+    // aside: where the earlier own file went, empty when there was none.
+    bool WriteOwn(const SoundName& sound, std::span<const std::uint8_t> wav,
+                  std::filesystem::path& aside, std::string& error) const;
+
+    // Puts the link to the installed sound back, the own file moved aside.
+    bool Restore(const SoundName& sound, std::filesystem::path& aside, std::string& error) const;
+
+private:
+    std::filesystem::path FileOf(const SoundName& sound) const;
+    std::filesystem::path InstalledOf(const SoundName& sound) const;
+    // A link to the sound's file in a folder .../quorvel/sounds, as an install of ours makes.
+    bool IsInstallLink(const SoundName& sound) const;
+    // Gives temp the sound's name, moving an own file of that name aside first. Removes temp
+    // on failure.
+    bool PutInPlace(const SoundName& sound, const std::filesystem::path& temp,
+                    std::filesystem::path& aside, std::string& error) const;
+    bool MoveAside(const SoundName& sound, std::filesystem::path& aside, std::string& error) const;
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_installed;
+};
+
+}  // namespace launcher

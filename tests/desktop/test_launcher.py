@@ -1,0 +1,145 @@
+"""The launcher's folder handling, run from an installed tree in a temporary home: the music
+folder with and without a user-dirs file, --folder, the links it makes and the files it leaves
+alone, the scene passed on to the program, and the bad-scene message.
+
+The tree's program is swapped for a small script that writes down its arguments and folder, so
+that what the launcher hands over is read back exactly (the real program runs in
+test_installed.py)."""
+
+import os
+
+import installed
+
+SCENES = "1 Al mare, 2 All'aeroporto, 3 In città, 4 In campagna, 5 Al Mercato"
+
+
+def fake_program(tree):
+    record = os.path.join(tree.prefix, "started.txt")
+    with open(tree.program, "w") as f:
+        f.write("#!/bin/sh\n{ pwd; for a in \"$0\" \"$@\"; do echo \"$a\"; done; } > "
+                f"'{record}'\n")
+    os.chmod(tree.program, 0o755)
+    return record
+
+
+def started(record):
+    """(folder, argv) the program was started with, or None; forgets it for the next run."""
+    if not os.path.exists(record):
+        return None
+    with open(record) as f:
+        lines = f.read().splitlines()
+    os.remove(record)
+    return lines[0], lines[1:]
+
+
+def assert_prepared(tree, folder, own=()):
+    for name in installed.sound_names():
+        path = os.path.join(folder, name + ".WAV")
+        if name not in own:
+            assert os.readlink(path) == os.path.join(tree.sounds, name + ".WAV"), path
+            assert os.path.exists(path), f"{path} links to nothing"
+
+
+def test():
+    tree = installed.Tree()
+    record = fake_program(tree)
+
+    # No user-dirs file: ~/Music/Quorvel, made with its 30 links; the scene goes last.
+    home = installed.temp_folder("quorvel-home-")
+    out = tree.run("3", home=home)
+    assert out.returncode == 0, out.stderr
+    music = os.path.join(home, "Music", "Quorvel")
+    first_home = home
+    assert_prepared(tree, music)
+    assert started(record) == (music, [tree.program, "3"])
+    # Without a scene the program gets none (it then shows the seaside).
+    assert tree.run(home=home).returncode == 0
+    assert started(record) == (music, [tree.program])
+
+    # A user-dirs file in ~/.config, then one under XDG_CONFIG_HOME, which wins.
+    home = installed.temp_folder("quorvel-home-")
+    os.makedirs(os.path.join(home, ".config"))
+    with open(os.path.join(home, ".config", "user-dirs.dirs"), "w") as f:
+        f.write('# written by the desktop\nXDG_MUSIC_DIR="$HOME/Musica"\n')
+    assert tree.run("5", home=home).returncode == 0
+    assert started(record) == (os.path.join(home, "Musica", "Quorvel"), [tree.program, "5"])
+    config = installed.temp_folder("quorvel-config-")
+    with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+        f.write('XDG_MUSIC_DIR="/nonexistent-root-part/../%s/Brani"\n' % home.strip("/"))
+    assert tree.run("2", home=home, env={"XDG_CONFIG_HOME": config}).returncode == 0
+    folder, argv = started(record)
+    assert os.path.realpath(folder) == os.path.join(home, "Brani", "Quorvel"), folder
+    assert argv == [tree.program, "2"]
+
+    # --folder: the class's own file, links of its own (one to a drive not there now) and a
+    # folder of that name are left as they are, a link to a vanished install is made anew,
+    # everything else is linked.
+    folder = installed.temp_folder("quorvel-class-")
+    with open(os.path.join(folder, "CANE.WAV"), "wb") as f:
+        f.write(b"the class's own dog")
+    os.symlink("/gone/share/quorvel/sounds/LION.WAV", os.path.join(folder, "LION.WAV"))
+    os.symlink("/media/usb/leone.wav", os.path.join(folder, "ELEPHNT1.WAV"))
+    other = os.path.join(folder, "other.wav")
+    with open(other, "wb") as f:
+        f.write(b"another sound")
+    os.symlink(other, os.path.join(folder, "HORSE.WAV"))
+    os.mkdir(os.path.join(folder, "STORM.WAV"))
+    before = installed.snapshot(folder)
+    home = installed.temp_folder("quorvel-home-")
+    out = tree.run("--folder", folder, "4", home=home)
+    assert out.returncode == 0, out.stderr
+    assert started(record) == (folder, [tree.program, "4"])
+    after = installed.snapshot(folder)
+    for name in ("CANE.WAV", "HORSE.WAV", "ELEPHNT1.WAV", "other.wav", "STORM.WAV"):
+        assert after[name] == before[name], f"{name} was touched"
+    assert_prepared(tree, folder, own=("CANE", "HORSE", "ELEPHNT1", "STORM"))
+    assert os.listdir(home) == [], "--folder still made the music folder"
+    # A second start changes nothing at all.
+    assert tree.run(f"--folder={folder}", home=home).returncode == 0
+    assert started(record) == (folder, [tree.program])
+    assert installed.snapshot(folder) == after
+
+    # A bad scene or command line: a message, status 2, no program and no folder.
+    home = installed.temp_folder("quorvel-home-")
+    for args in (["0"], ["6"], ["12"], ["x"], [""], ["3", "4"], ["--scene"], ["--import", "x"]):
+        out = tree.run(*args, home=home)
+        assert out.returncode == 2, (args, out.returncode)
+        assert out.stderr.startswith("quorvel: ") and out.stderr.count("\n") == 1, out.stderr
+        assert out.stdout == ""
+        assert started(record) is None, f"{args} started the program"
+        if args[0] in ("0", "6", "12", "x"):
+            assert SCENES in out.stderr, out.stderr
+    assert os.listdir(home) == [], "a bad command line made the music folder"
+
+    # --help and --version answer on standard output, touching nothing.
+    out = tree.run("--help", home=home)
+    assert out.returncode == 0 and "--import" in out.stdout and SCENES in out.stdout, out
+    out = tree.run("--version", home=home)
+    assert out.returncode == 0 and out.stdout.startswith("quorvel "), out
+    assert os.listdir(home) == []
+
+    # A folder that cannot be made: a message, status 1, nothing started.
+    blocker = os.path.join(home, "file")
+    with open(blocker, "w") as f:
+        f.write("x")
+    out = tree.run("--folder", os.path.join(blocker, "Quorvel"), home=home)
+    assert out.returncode == 1 and out.stderr.startswith("quorvel: "), out
+    assert started(record) is None
+
+    # A tree moved elsewhere still finds its parts; links to the old place are made anew.
+    moved = tree.prefix + "-moved"
+    os.rename(tree.prefix, moved)
+    installed._made.append(moved)
+    tree.prefix, tree.launcher = moved, os.path.join(moved, "bin", "quorvel")
+    tree.program = os.path.join(moved, "lib", "quorvel", "quorvel")
+    tree.sounds = os.path.join(moved, "share", "quorvel", "sounds")
+    record = fake_program(tree)  # the same script, writing into the new place
+    out = tree.run("1", home=first_home)
+    assert out.returncode == 0, out.stderr
+    assert_prepared(tree, music)
+    assert started(record)[1] == [tree.program, "1"]
+
+
+if __name__ == "__main__":
+    installed.require()
+    installed.run(test)
