@@ -166,6 +166,20 @@ class Audio:
         return bytes(rest), max(start, 0)
 
 
+
+def assert_recording(folder, slots):
+    """Waits for QUORVEL0.WAV and compares it byte for byte with the mix of the slots."""
+    recording = os.path.join(folder, "QUORVEL0.WAV")
+    expected = reference_recording(folder, slots)
+    assert any(b != 128 for b in expected[44:]), "the reference is silence: no clip read"
+    harness.wait_for("QUORVEL0.WAV", lambda: os.path.exists(recording) and
+                     os.path.getsize(recording) == len(expected))
+    with open(recording, "rb") as f:
+        written = f.read()
+    if written != expected:
+        first = next(i for i in range(len(expected)) if written[i] != expected[i])
+        raise AssertionError(f"QUORVEL0.WAV differs from the reference from byte {first}")
+
 def loud_part(samples, size):
     """The first place where a stretch of the size is not silence."""
     for i in range(0, max(len(samples) - size, 1), 64):
@@ -247,16 +261,7 @@ def road(display, shots=SHOTS):
 
         # Record: the file is the mix of the slots at their places on the screen.
         program.click(150, 30)
-        recording = os.path.join(folder, "QUORVEL0.WAV")
-        expected = reference_recording(folder, slots)
-        assert any(b != 128 for b in expected[44:]), "the reference is silence: no clip read"
-        harness.wait_for("QUORVEL0.WAV", lambda: os.path.exists(recording) and
-                         os.path.getsize(recording) == len(expected))
-        with open(recording, "rb") as f:
-            written = f.read()
-        if written != expected:
-            first = next(i for i in range(len(expected)) if written[i] != expected[i])
-            raise AssertionError(f"QUORVEL0.WAV differs from the reference from byte {first}")
+        assert_recording(folder, slots)
 
         # Control + right click: the coordinates in a box over the dialog, closed by Enter.
         r.x("mousemove", "--sync", *r.pointer(400, 140))

@@ -8,7 +8,7 @@ import shutil
 import tempfile
 
 import harness
-from test_editor_road import LEONESSA, Road, prepare_folder, reference_recording
+from test_editor_road import LEONESSA, Road, assert_recording, prepare_folder
 
 SHOTS = os.environ.get("QUORVEL_E2E_SHOTS", os.path.join(os.getcwd(), "undo_road_shots"))
 SCORE = (344, 125, 780, 235)  # the score's rectangle in client pixels
@@ -49,18 +49,9 @@ def undo_road(display):
             r.wait_screen(name.replace("_", " "), lambda s: score_pixels(r, s) == expected, name)
 
         program.click(150, 30)  # Record
-        recording = os.path.join(folder, "QUORVEL0.WAV")
         slots = [(None, 0, 0)] * 8
         slots[0] = (LEONESSA[1], 425, 534)
-        expected = reference_recording(folder, slots)
-        assert any(b != 128 for b in expected[44:]), "the reference is silence: no clip read"
-        harness.wait_for("QUORVEL0.WAV", lambda: os.path.exists(recording) and
-                         os.path.getsize(recording) == len(expected))
-        with open(recording, "rb") as f:
-            written = f.read()
-        if written != expected:
-            first = next(i for i in range(len(expected)) if written[i] != expected[i])
-            raise AssertionError(f"QUORVEL0.WAV differs from the reference from byte {first}")
+        assert_recording(folder, slots)
 
         program.click(195, 30)  # Exit
         assert program.wait_exit() == 0
