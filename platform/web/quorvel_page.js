@@ -1,0 +1,635 @@
+// The page's side of the browser backend (platform/web/web_backend.cpp): it fills the program's
+// folder and loads the font, starts the program, and then serves it: the canvas and its
+// scale, pointer, touch and key events, cursors, the message box, Web Audio and the browser's
+// storage of recordings. It runs code only when the browser has an event for it.
+'use strict';
+
+(() => {
+  const FONT_FAMILY = '"DejaVu Sans Web", "DejaVu Sans", sans-serif';
+  const SOUND_NAME = /^[A-Z0-9_]{1,8}$/;
+  const RECORDING = /^QUORVEL[0-9]{1,5}\.WAV$/;
+  const STORE = 'recordings';
+
+  // CWebEvent's kinds and flags (web_backend.h).
+  const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6};
+  const F = {
+    control: 0x1, shift: 0x2, alt: 0x4, repeat: 0x8, touch: 0x10, double: 0x20,
+    left: 0x40, right: 0x80, middle: 0x100,
+  };
+  // The framework's key codes (messages.h) of the named keys the dialog uses.
+  const NAMED_KEYS = {Enter: 0x0D, Escape: 0x1B, ' ': 0x20, F1: 0x70};
+
+  // Touch: a press waits until it moves this far (client pixels), is released or is held.
+  const TOUCH_SLOP = 8;
+  const LONG_PRESS_MS = 500;
+  const DOUBLE_TAP_MS = 500;
+  const DOUBLE_TAP_RADIUS = 16;
+
+  const $ = (id) => document.getElementById(id);
+  const frame = $('frame'), canvas = $('quorvel'), overlay = $('overlay'), box = $('box');
+  const ctx = canvas.getContext('2d');
+  const query = new URLSearchParams(location.search);
+  const tap = query.get('tap') === '1';
+  if (tap)
+    window.quorvelSoundTap = [];
+
+  let module = null;
+  let client = {width: canvas.width, height: canvas.height};
+  let cssScale = 1;  // CSS pixels per client pixel
+  let ended = false;
+
+  // ---- events: a queue that the program's wait sleeps on
+
+  const events = [];
+  let wake = null;
+
+  function post(kind, button, x, y, flags, key, time) {
+    events.push(Int32Array.of(kind, button, x, y, flags, key, Math.round(time)));
+    if (wake) {
+      const resolve = wake;
+      wake = null;
+      resolve(events.shift());
+    }
+  }
+
+  // ---- the canvas and its scale
+
+  function layout() {
+    const dpr = window.devicePixelRatio || 1;
+    const outer = {width: client.width + 2, height: client.height + 2};  // with the border
+    // The largest whole number of device pixels per client pixel that fits; below one, the
+    // canvas is made smaller smoothly.
+    const k = Math.floor(Math.min(innerWidth * dpr / outer.width, innerHeight * dpr / outer.height));
+    cssScale = k >= 1 ? k / dpr : Math.min(innerWidth / outer.width, innerHeight / outer.height);
+    canvas.style.imageRendering = k >= 1 ? 'pixelated' : 'auto';
+    canvas.style.width = `${client.width * cssScale}px`;
+    canvas.style.height = `${client.height * cssScale}px`;
+    frame.style.borderWidth = `${cssScale}px`;
+    // Centred, on whole device pixels so that each client pixel stays k x k of them.
+    const snap = (v) => Math.max(0, Math.round(v * dpr) / dpr);
+    frame.style.left = `${snap((innerWidth - outer.width * cssScale) / 2)}px`;
+    frame.style.top = `${snap((innerHeight - outer.height * cssScale) / 2)}px`;
+    document.documentElement.style.setProperty('--scale', String(cssScale));
+    window.quorvelScale = Math.max(k, 0);
+    showCursor();
+  }
+
+  function clientPoint(e) {
+    const r = canvas.getBoundingClientRect();
+    return {
+      x: Math.floor((e.clientX - r.left) * client.width / r.width),
+      y: Math.floor((e.clientY - r.top) * client.height / r.height),
+    };
+  }
+
+  let imageData = null;
+
+  function present(heap, pixels, stride, x, y, w, h) {
+    if (!imageData || imageData.width !== w || imageData.height !== h)
+      imageData = ctx.createImageData(w, h);
+    const into = new Uint32Array(imageData.data.buffer);
+    const from = new Uint32Array(heap.buffer, pixels, stride * client.height);
+    for (let row = 0; row < h; ++row)
+      into.set(from.subarray((y + row) * stride + x, (y + row) * stride + x + w), row * w);
+    // The framebuffer's fourth byte is unused: opaque.
+    for (let i = 0; i < into.length; ++i)
+      into[i] |= 0xFF000000;
+    ctx.putImageData(imageData, x, y);
+    if (window.quorvelFirstFrame === undefined) {
+      window.quorvelFirstFrame = performance.now();
+      frame.hidden = false;
+    }
+  }
+
+  // ---- cursors
+
+  const SYSTEM_CURSORS = ['default', 'ew-resize', 'pointer'];
+  const imageCursors = [];  // {rgba, w, h, hx, hy, css: {scale: value}}
+  let cursorId = 0;
+
+  function imageUrl(rgba, w, h, scale) {
+    const source = document.createElement('canvas');
+    source.width = w;
+    source.height = h;
+    source.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), 0, 0);
+    const scaled = document.createElement('canvas');
+    scaled.width = Math.max(1, Math.round(w * scale));
+    scaled.height = Math.max(1, Math.round(h * scale));
+    const g = scaled.getContext('2d');
+    g.imageSmoothingEnabled = false;
+    g.drawImage(source, 0, 0, scaled.width, scaled.height);
+    return scaled.toDataURL('image/png');
+  }
+
+  function showCursor() {
+    if (cursorId < SYSTEM_CURSORS.length) {
+      canvas.style.cursor = SYSTEM_CURSORS[cursorId];
+      return;
+    }
+    const c = imageCursors[cursorId - SYSTEM_CURSORS.length];
+    const key = cssScale.toFixed(4);
+    if (!c.css[key]) {
+      const hx = Math.round(c.hx * cssScale), hy = Math.round(c.hy * cssScale);
+      c.css[key] = `url(${imageUrl(c.rgba, c.w, c.h, cssScale)}) ${hx} ${hy}, default`;
+    }
+    canvas.style.cursor = c.css[key];
+  }
+
+  // ---- the message box
+
+  function messageBox(text, caption) {
+    return new Promise((resolve) => {
+      box.querySelector('.caption').textContent = caption;
+      box.querySelector('.text').textContent = text;
+      const ok = box.querySelector('button');
+      const close = () => {
+        box.removeEventListener('keydown', onKey);
+        box.removeEventListener('cancel', onCancel);
+        ok.removeEventListener('click', close);
+        box.close();
+        resolve();
+      };
+      const onKey = (e) => {
+        // The box's keys stay the box's: they never reach the program.
+        e.stopPropagation();
+        if (e.key === 'Enter' || e.key === 'Escape' || e.key === ' ') {
+          e.preventDefault();
+          close();
+        }
+      };
+      const onCancel = (e) => {
+        e.preventDefault();
+        close();
+      };
+      box.addEventListener('keydown', onKey);
+      box.addEventListener('cancel', onCancel);
+      ok.addEventListener('click', close);
+      box.showModal();
+      ok.focus();
+    });
+  }
+
+  // ---- text
+
+  const textCanvas = document.createElement('canvas');
+  const text2d = textCanvas.getContext('2d', {willReadFrequently: true});
+  const fontOf = (weight, italic, pixels) =>
+    `${italic ? 'italic ' : ''}${weight} ${pixels}px ${FONT_FAMILY}`;
+
+  function fontMetrics(weight, italic, pixels) {
+    text2d.font = fontOf(weight, italic, pixels);
+    const m = text2d.measureText('Ag');
+    return {ascent: m.fontBoundingBoxAscent, descent: m.fontBoundingBoxDescent};
+  }
+
+  function textWidth(weight, italic, pixels, text) {
+    text2d.font = fontOf(weight, italic, pixels);
+    return Math.ceil(text2d.measureText(text).width);
+  }
+
+  // The text in white on nothing: its alpha is the coverage.
+  function renderText(weight, italic, pixels, ascent, text, w, h) {
+    textCanvas.width = w;
+    textCanvas.height = h;
+    text2d.font = fontOf(weight, italic, pixels);
+    text2d.fillStyle = '#fff';
+    text2d.textBaseline = 'alphabetic';
+    text2d.fillText(text, 0, ascent);
+    const rgba = text2d.getImageData(0, 0, w, h).data;
+    const coverage = new Uint8Array(w * h);
+    for (let i = 0; i < coverage.length; ++i)
+      coverage[i] = rgba[i * 4 + 3];
+    return coverage;
+  }
+
+  // ---- sound
+
+  let sound = null;  // {context, node}
+
+  function openSound(device, block, frames, rate) {
+    let context;
+    try {
+      context = new AudioContext({sampleRate: rate});
+    } catch (e) {
+      try {
+        context = new AudioContext();
+      } catch (e2) {
+        return false;
+      }
+    }
+    // At the browser's own rate the mixer's samples are stretched after the tap.
+    const step = rate / context.sampleRate;
+    let size = 256;
+    while (size < frames / step && size < 16384)
+      size *= 2;
+    const node = context.createScriptProcessor(size, 0, 1);
+    let samples = null, at = frames;
+    node.onaudioprocess = (e) => {
+      const out = e.outputBuffer.getChannelData(0);
+      for (let i = 0; i < out.length; ++i) {
+        if (at >= frames) {
+          module._quorvel_mix_period(device);
+          samples = module.HEAPU8.slice(block, block + frames);
+          if (tap)
+            window.quorvelSoundTap.push(samples);
+          at -= frames;
+        }
+        out[i] = (samples[Math.floor(at)] - 128) / 128;
+        at += step;
+      }
+    };
+    node.connect(context.destination);
+    sound = {context, node};
+    // Where the browser waits for a gesture before it plays, a click on the overlay starts the
+    // sound; that click is the overlay's, not the program's.
+    if (context.state !== 'running') {
+      overlay.hidden = false;
+      context.onstatechange = () => {
+        if (context.state === 'running')
+          overlay.hidden = true;
+      };
+    }
+    return true;
+  }
+
+  overlay.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    overlay.hidden = true;
+    if (sound)
+      sound.context.resume();
+  });
+
+  function closeSound() {
+    if (!sound)
+      return;
+    sound.node.onaudioprocess = null;
+    sound.node.disconnect();
+    sound.context.close();
+    sound = null;
+    overlay.hidden = true;
+  }
+
+  // ---- files: the sounds from the site, the recordings in the browser's storage
+
+  let storage = null;  // the database, or null where the browser refused it
+
+  const request = (r) => new Promise((resolve, reject) => {
+    r.onsuccess = () => resolve(r.result);
+    r.onerror = () => reject(r.error);
+  });
+
+  async function openStorage() {
+    try {
+      const opening = indexedDB.open('quorvel', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore(STORE);
+      const db = await request(opening);
+      const names = await request(db.transaction(STORE).objectStore(STORE).getAllKeys());
+      return {db, names: names.filter((n) => typeof n === 'string' && RECORDING.test(n))};
+    } catch (e) {
+      return null;  // a locked-down or private browser: the folder lives in memory
+    }
+  }
+
+  async function loadSounds() {
+    const list = await fetch('sounds/names.txt').then((r) => (r.ok ? r.text() : ''));
+    const names = list.split('\n').map((n) => n.trim()).filter((n) => SOUND_NAME.test(n));
+    // A file the site lacks is a file the folder lacks: the program goes on without it.
+    return Promise.all(names.map(async (name) => {
+      const r = await fetch(`sounds/${name}.WAV`);
+      return {name: `${name}.WAV`, bytes: r.ok ? new Uint8Array(await r.arrayBuffer()) : null};
+    }));
+  }
+
+  async function loadFont() {
+    try {
+      const face = new FontFace('DejaVu Sans Web', 'url(DejaVuSans.ttf)');
+      document.fonts.add(await face.load());
+    } catch (e) {
+      // The system's sans-serif then draws the text.
+    }
+  }
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], {type: 'audio/wav'}));
+    const a = document.createElement('a');
+    a.href = url;
+    a.download = name;
+    a.hidden = true;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  }
+
+  // Resolves true once the whole file is committed to storage (or there is none) and has been
+  // handed to the browser's download.
+  async function keepFile(name) {
+    if (!RECORDING.test(name))
+      return true;
+    const bytes = module.FS.readFile(name);
+    if (storage) {
+      try {
+        await new Promise((resolve, reject) => {
+          const t = storage.db.transaction(STORE, 'readwrite', {durability: 'strict'});
+          t.objectStore(STORE).put(bytes, name);
+          t.oncomplete = resolve;
+          t.onerror = () => reject(t.error);
+          t.onabort = () => reject(t.error);
+        });
+      } catch (e) {
+        return false;
+      }
+    }
+    download(name, bytes);
+    return true;
+  }
+
+  function forgetFile(name) {
+    if (storage && RECORDING.test(name)) {
+      try {
+        storage.db.transaction(STORE, 'readwrite').objectStore(STORE).delete(name);
+      } catch (e) {
+        // Nothing was kept under that name.
+      }
+    }
+  }
+
+  // ---- pointer input: the mouse as it is, a finger as the gestures it makes
+
+  const eventFlags = (e) => (e.ctrlKey ? F.control : 0) | (e.shiftKey ? F.shift : 0) |
+      (e.altKey ? F.alt : 0);
+  // The page's buttons mask (1 left, 2 right, 4 middle) and each bit's button number.
+  const BUTTON_BITS = [[1, 0, F.left], [2, 2, F.right], [4, 1, F.middle]];
+  const heldFlags = (buttons) =>
+    BUTTON_BITS.reduce((f, [bit, , flag]) => f | ((buttons & bit) ? flag : 0), 0);
+
+  let mouseButtons = 0;
+
+  // Presses and releases of several buttons come as one pointer's changes of its mask.
+  function mouseEvent(e) {
+    const p = clientPoint(e);
+    const flags = eventFlags(e);
+    for (const [bit, button] of BUTTON_BITS) {
+      const now = e.buttons & bit;
+      if (now === (mouseButtons & bit))
+        continue;
+      mouseButtons ^= bit;
+      post(now ? EV.down : EV.up, button, p.x, p.y, flags | heldFlags(mouseButtons), 0, e.timeStamp);
+    }
+    if (e.type === 'pointermove')
+      post(EV.move, 0, p.x, p.y, flags | heldFlags(mouseButtons), 0, e.timeStamp);
+  }
+
+  const touch = {
+    fingers: new Map(),  // pointer id -> {start, at}
+    state: 'idle',       // idle, pending, drag, long, multi, spent
+    first: null,         // the id of the finger whose press is held back
+    most: 0,             // fingers down at once in a multi-finger tap
+    timer: 0,
+    lastTap: null,       // {x, y, time} of the last one-finger tap
+  };
+
+  function touchPost(kind, button, p, held, time, extra = 0) {
+    post(kind, button, p.x, p.y, F.touch | held | extra, 0, time);
+  }
+
+  function touchDown(e) {
+    const p = clientPoint(e);
+    touch.fingers.set(e.pointerId, {start: p, at: p, time: e.timeStamp});
+    if (touch.state === 'idle') {
+      touch.state = 'pending';
+      touch.first = e.pointerId;
+      touch.timer = setTimeout(longPress, LONG_PRESS_MS);
+    } else if (touch.state === 'pending' || touch.state === 'multi') {
+      clearTimeout(touch.timer);
+      touch.state = 'multi';
+      touch.most = Math.max(touch.most, touch.fingers.size);
+    }
+  }
+
+  function longPress() {
+    if (touch.state !== 'pending')
+      return;
+    touch.state = 'long';
+    const p = touch.fingers.get(touch.first).start;
+    const time = performance.now();
+    touchPost(EV.down, 2, p, F.right, time);
+    touchPost(EV.up, 2, p, 0, time);
+  }
+
+  const moved = (f) => Math.hypot(f.at.x - f.start.x, f.at.y - f.start.y) > TOUCH_SLOP;
+
+  function touchMove(e) {
+    const f = touch.fingers.get(e.pointerId);
+    if (!f)
+      return;
+    f.at = clientPoint(e);
+    if (touch.state === 'pending' && moved(f)) {
+      clearTimeout(touch.timer);
+      touch.state = 'drag';
+      touchPost(EV.down, 0, f.start, F.left, f.time);
+    }
+    if (touch.state === 'drag' && e.pointerId === touch.first)
+      touchPost(EV.move, 0, f.at, F.left, e.timeStamp);
+    else if (touch.state === 'multi' && moved(f))
+      touch.state = 'spent';  // a swipe or a pinch of several fingers means nothing here
+  }
+
+  function touchUp(e) {
+    const f = touch.fingers.get(e.pointerId);
+    if (!f)
+      return;
+    touch.fingers.delete(e.pointerId);
+    if (touch.state === 'pending') {
+      clearTimeout(touch.timer);
+      const last = touch.lastTap;
+      const double = last && f.time - last.time <= DOUBLE_TAP_MS &&
+          Math.hypot(f.start.x - last.x, f.start.y - last.y) <= DOUBLE_TAP_RADIUS;
+      touchPost(EV.down, 0, f.start, F.left, f.time, double ? F.double : 0);
+      touchPost(EV.up, 0, f.start, 0, e.timeStamp);
+      touch.lastTap = double ? null : {x: f.start.x, y: f.start.y, time: f.time};
+      touch.state = 'idle';
+    } else if (touch.state === 'drag' && e.pointerId === touch.first) {
+      touchPost(EV.up, 0, clientPoint(e), 0, e.timeStamp);
+      touch.state = 'spent';
+    }
+    if (touch.fingers.size === 0) {
+      if (touch.state === 'multi' && (touch.most === 2 || touch.most === 3))
+        post(EV.tap, 0, f.start.x, f.start.y, F.touch, touch.most, e.timeStamp);
+      touch.state = 'idle';
+      touch.most = 0;
+    }
+  }
+
+  function touchCancel(e) {
+    clearTimeout(touch.timer);
+    touch.fingers.delete(e.pointerId);
+    if (touch.state === 'drag')
+      post(EV.blur, 0, 0, 0, 0, 0, e.timeStamp);
+    touch.state = touch.fingers.size ? 'spent' : 'idle';
+  }
+
+  canvas.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    canvas.focus();
+    // The pointer stays the canvas's until its release, wherever that happens.
+    canvas.setPointerCapture(e.pointerId);
+    if (e.pointerType === 'touch')
+      touchDown(e);
+    else
+      mouseEvent(e);
+  });
+  canvas.addEventListener('pointermove', (e) => {
+    if (e.pointerType === 'touch')
+      touchMove(e);
+    else
+      mouseEvent(e);
+  });
+  canvas.addEventListener('pointerup', (e) => {
+    if (e.pointerType === 'touch')
+      touchUp(e);
+    else
+      mouseEvent(e);
+  });
+  canvas.addEventListener('pointercancel', (e) => {
+    if (e.pointerType === 'touch') {
+      touchCancel(e);
+    } else {
+      mouseButtons = 0;
+      post(EV.blur, 0, 0, 0, 0, 0, e.timeStamp);
+    }
+  });
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // Losing the focus with a button held ends the drag where the pointer was.
+  function lost() {
+    mouseButtons = 0;
+    if (touch.state === 'drag')
+      touch.state = 'spent';
+    post(EV.blur, 0, 0, 0, 0, 0, performance.now());
+  }
+  window.addEventListener('blur', lost);
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden)
+      lost();
+  });
+
+  // ---- keys, by character
+
+  function keyCode(e) {
+    if (e.key in NAMED_KEYS)
+      return NAMED_KEYS[e.key];
+    return /^[A-Za-z0-9]$/.test(e.key) ? e.key.toUpperCase().charCodeAt(0) : 0;
+  }
+
+  // The keys the dialog uses are not the browser's: Enter, Esc, F1, Space, the Alt letters,
+  // and undo and redo.
+  function isDialogKey(e) {
+    if (e.key in NAMED_KEYS)
+      return true;
+    const letter = e.key.length === 1 ? e.key.toLowerCase() : '';
+    if (e.altKey && /^[a-z]$/.test(letter))
+      return true;
+    return e.ctrlKey && (letter === 'z' || (letter === 'y' && !e.shiftKey));
+  }
+
+  window.addEventListener('keydown', (e) => {
+    if (ended || box.open || !module)
+      return;
+    if (isDialogKey(e))
+      e.preventDefault();
+    const code = keyCode(e);
+    if (code)
+      post(EV.key, 0, 0, 0, eventFlags(e) | (e.repeat ? F.repeat : 0), code, e.timeStamp);
+  });
+
+  // ---- what the program's backend calls (Module.page)
+
+  const page = {
+    present,
+    openWindow(w, h) {
+      client = {width: w, height: h};
+      canvas.width = w;
+      canvas.height = h;
+      layout();
+    },
+    closeWindow() {
+      frame.hidden = true;
+    },
+    pollEvent: () => events.shift() || null,
+    waitEvent: () =>
+      (events.length ? Promise.resolve(events.shift()) : new Promise((r) => { wake = r; })),
+    defineCursor(rgba, w, h, hx, hy) {
+      imageCursors.push({rgba, w, h, hx, hy, css: {}});
+      return SYSTEM_CURSORS.length + imageCursors.length - 1;
+    },
+    setCursor(id) {
+      cursorId = id;
+      showCursor();
+    },
+    setIcon(rgba, w, h) {
+      const link = document.querySelector('link[rel=icon]') || document.createElement('link');
+      link.rel = 'icon';
+      link.href = imageUrl(rgba, w, h, 1);
+      document.head.append(link);
+    },
+    messageBox,
+    fontMetrics,
+    textWidth,
+    renderText,
+    openSound,
+    closeSound,
+    keepFile,
+    forgetFile,
+    programEnded() {
+      ended = true;
+      closeSound();
+      if (box.open)
+        box.close();
+      frame.hidden = true;
+      $('ended').hidden = false;
+    },
+  };
+
+  function fail(text) {
+    const note = $('note');
+    note.textContent = text;
+    note.hidden = false;
+  }
+
+  async function start() {
+    if (location.protocol === 'file:') {
+      fail('Quorvel va aperto da un indirizzo http:// o https://, non come file.');
+      return;
+    }
+    window.addEventListener('resize', layout);
+    layout();
+    const [sounds, kept] = await Promise.all([loadSounds(), openStorage(), loadFont()]);
+    storage = kept;
+    window.quorvelStorage = Boolean(kept);
+    // The scene is the command line's last argument; every other parameter is the page's.
+    const scene = query.get('scene');
+    const args = scene === null ? [] : [scene];
+    const settings = {
+      page,
+      arguments: args,
+      preRun: [() => {
+        const fs = settings.FS;
+        fs.mkdir('/quorvel');
+        fs.chdir('/quorvel');
+        for (const {name, bytes} of sounds)
+          if (bytes)
+            fs.writeFile(name, bytes);
+        // The kept recordings' names, so that numbering goes on; their bytes stay in storage.
+        for (const name of kept ? kept.names : [])
+          fs.writeFile(name, new Uint8Array(0));
+      }],
+    };
+    // The settings become the program's module: the backend reaches the page through them.
+    module = settings;
+    await createQuorvel(settings);
+  }
+
+  start().catch(() => fail('Quorvel non si è potuto avviare.'));
+})();

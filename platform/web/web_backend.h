@@ -1,0 +1,76 @@
+// The browser backend: the framework's framebuffer shown in one canvas of the page, the page's
+// pointer and key events as the framework's messages, CSS cursors, the message box as an HTML
+// dialog, canvas text, Web Audio and the browser's storage. The page's own script
+// (quorvel_page.js) serves the browser's side; this class holds the framework's rules.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+// One input event as the page reports it, in client coordinates.
+struct CWebEvent {
+    enum Kind : std::int32_t { None, Down, Up, Move, Key, Blur, Tap };
+    std::int32_t kind = None;
+    std::int32_t button = 0;  // pointer: 0 left, 1 middle, 2 right
+    CPoint point;
+    std::int32_t flags = 0;  // WEB_ bits below
+    std::int32_t key = 0;    // Key: the framework's key code; Tap: the number of fingers
+    std::int32_t time = 0;   // milliseconds, the page's clock
+};
+constexpr std::int32_t WEB_CONTROL = 0x1, WEB_SHIFT = 0x2, WEB_ALT = 0x4, WEB_REPEAT = 0x8,
+                       WEB_TOUCH = 0x10, WEB_DOUBLE = 0x20, WEB_LEFT_HELD = 0x40,
+                       WEB_RIGHT_HELD = 0x80, WEB_MIDDLE_HELD = 0x100;
+
+class CWebBackend final : public CBackend {
+public:
+    CWebBackend(int argc, char** argv);
+    ~CWebBackend() override;
+    CWebBackend(const CWebBackend&) = delete;
+    CWebBackend& operator=(const CWebBackend&) = delete;
+
+    std::string CommandLine() const override { return m_commandLine; }
+    CFontEngine& Fonts() override { return *m_fonts; }
+    CFileSystem& Files() override { return *m_files; }
+    CSoundDevice* SoundDevice() override;
+    bool OpenWindow(CSize client) override;
+    void CloseWindow() override;
+    void SetIcon(const CSurface* icon, bool big) override;
+    bool IsIconic() const override { return false; }  // a hidden tab still keeps its canvas
+    bool NextMessage(CMessage& message, bool wait) override;
+    void Present(const CSurface& screen, const CRect& changed) override;
+    void SetCursor(CursorHandle cursor) override;
+    int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
+                   std::uint32_t type) override;
+
+    // Turns one page event into the messages it means at the end of m_pending.
+    void Translate(const CWebEvent& event);
+
+private:
+    void ReleaseHeldButtons();
+    std::uint32_t KeyStateFlags(std::int32_t webFlags) const;
+    int CursorFor(CursorHandle cursor);
+
+    std::string m_commandLine;
+    std::unique_ptr<CFontEngine> m_fonts;
+    std::unique_ptr<CFileSystem> m_files;
+    CSize m_client;
+    bool m_open = false;
+    std::uint32_t m_held = 0;  // MK_ flags of the presses delivered and not yet released
+    CPoint m_lastPoint;
+    // The mouse's click count, as window systems keep it: presses of one button within the
+    // time and the box of the one before count on; every second one is a double click.
+    std::int32_t m_clickButton = -1;
+    std::int32_t m_clicks = 0;
+    std::int32_t m_clickTime = 0;
+    CPoint m_clickPoint;
+    std::map<const CCursorImage*, int> m_cursorIds;  // image cursors the page has been given
+    int m_shownCursor = -1;
+    std::deque<CMessage> m_pending;
+    bool m_soundOpened = false;
+    std::unique_ptr<CSoundDevice> m_sound;
+};

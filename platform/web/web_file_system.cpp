@@ -1,0 +1,65 @@
+// The browser backend's files.
+//
+// The program's current folder is Emscripten's in-memory file system, which the page fills
+// before the program starts: the 30 sound files from the site, and a name for each recording
+// the browser's storage keeps, so that numbering goes on and no name is used twice. Reading and
+// creating are the POSIX calls over that folder. A new file's close then awaits the page's
+// commit of the whole file to storage and its download, and reports whether that commit
+// succeeded; where the page has no storage (refused at start), the recording lives in memory
+// and is still downloaded. Removing a file also forgets it in storage.
+#include "platform/web/web_file_system.h"
+
+#include <emscripten.h>
+
+namespace {
+
+// 1 when the file reached the browser's storage (or the page has none) and was downloaded.
+EM_ASYNC_JS(int, web_keep_file, (const char* name),
+            { return (await Module.page.keepFile(UTF8ToString(name))) ? 1 : 0; });
+EM_JS(void, web_forget_file, (const char* name), { Module.page.forgetFile(UTF8ToString(name)); });
+
+class CKeptWriteFile final : public CWriteFile {
+public:
+    CKeptWriteFile(std::string name, std::unique_ptr<CWriteFile> file)
+        : m_name(std::move(name)), m_file(std::move(file)) {}
+    std::int64_t Write(std::span<const std::uint8_t> bytes) override {
+        return m_file->Write(bytes);
+    }
+    bool Close() override {
+        if (!m_file)
+            return m_closed;
+        const bool written = m_file->Close();
+        m_file.reset();
+        m_closed = written && web_keep_file(m_name.c_str()) != 0;
+        return m_closed;
+    }
+
+private:
+    std::string m_name;
+    std::unique_ptr<CWriteFile> m_file;
+    bool m_closed = false;
+};
+
+class CWebFileSystem final : public CFileSystem {
+public:
+    std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override {
+        return PosixFileSystem().OpenForRead(name);
+    }
+    CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override {
+        std::unique_ptr<CWriteFile> inner;
+        const CreateResult result = PosixFileSystem().CreateNew(name, inner);
+        if (result == CreateResult::Created)
+            file = std::make_unique<CKeptWriteFile>(name, std::move(inner));
+        return result;
+    }
+    bool Remove(const std::string& name) override {
+        web_forget_file(name.c_str());
+        return PosixFileSystem().Remove(name);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<CFileSystem> CreateWebFileSystem() {
+    return std::make_unique<CWebFileSystem>();
+}

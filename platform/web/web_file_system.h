@@ -1,0 +1,9 @@
+// The browser backend's files: the program's folder in the page's memory, with the recordings
+// kept in the browser's storage and downloaded.
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+
+std::unique_ptr<CFileSystem> CreateWebFileSystem();

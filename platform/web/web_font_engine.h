@@ -1,0 +1,8 @@
+// Fonts of the browser backend: the page's canvas text in its one web font.
+#pragma once
+
+#include <memory>
+
+#include "platform/font_engine.h"
+
+std::unique_ptr<CFontEngine> CreateWebFontEngine();

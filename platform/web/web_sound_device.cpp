@@ -1,0 +1,76 @@
+// The browser backend's sound device.
+//
+// Implemented: the in-memory device's contract (memory_sound_device.h), pulled by the page's
+// Web Audio node at 11025 Hz in periods of 512 frames of unsigned 8-bit mono; the page turns
+// the samples into the browser's format after the mixer and, with tap=1, keeps a copy of every
+// block for tests. The page pulls on its own thread, the one the program runs on, between two
+// of its events: the program is then asleep in its event wait and never inside a Lock, so the
+// device's lock has nothing to exclude. The page's autoplay rule may hold the output until a
+// click; the buffers play from the first block the browser pulls. Missing: choosing an output.
+#include "platform/web/web_sound_device.h"
+
+#include <emscripten.h>
+
+#include <vector>
+
+#include "platform/memory_sound_device.h"
+
+namespace {
+
+constexpr int PERIOD_FRAMES = 512;
+
+class CNoSoundLock final : public CSoundLock {
+public:
+    void Lock() override {}
+    void Unlock() override {}
+};
+
+EM_JS(int, web_open_sound, (void* device, void* block, int frames, int rate),
+      { return Module.page.openSound(device, block, frames, rate) ? 1 : 0; });
+EM_JS(void, web_close_sound, (), { Module.page.closeSound(); });
+
+class CWebSoundDevice final : public CSoundDevice {
+public:
+    CWebSoundDevice() : m_memory(m_lock), m_block(PERIOD_FRAMES, 128) {}
+    ~CWebSoundDevice() override {
+        if (m_open)
+            web_close_sound();
+    }
+    CWebSoundDevice(const CWebSoundDevice&) = delete;
+    CWebSoundDevice& operator=(const CWebSoundDevice&) = delete;
+
+    bool Open() {
+        m_open = web_open_sound(this, m_block.data(), PERIOD_FRAMES,
+                                static_cast<int>(CMemorySoundDevice::SAMPLE_RATE)) != 0;
+        return m_open;
+    }
+    bool SetCooperativeLevel(CWnd* window, std::uint32_t level) override {
+        return m_memory.SetCooperativeLevel(window, level);
+    }
+    bool CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) override {
+        return m_memory.CreateSoundBuffer(desc, buffer);
+    }
+    // The page's pull: the next period into the block it was given.
+    void MixPeriod() { m_memory.MixLocked(m_block); }
+
+private:
+    CNoSoundLock m_lock;  // before m_memory, which uses it to its end
+    CMemorySoundDevice m_memory;
+    std::vector<std::uint8_t> m_block;
+    bool m_open = false;
+};
+
+}  // namespace
+
+// Called by the page's audio node for each period; not on the program's asleep stack, and it
+// never sleeps itself.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_mix_period(void* device) {
+    static_cast<CWebSoundDevice*>(device)->MixPeriod();
+}
+
+std::unique_ptr<CSoundDevice> CreateWebSoundDevice() {
+    auto device = std::make_unique<CWebSoundDevice>();
+    if (!device->Open())
+        return nullptr;
+    return device;
+}

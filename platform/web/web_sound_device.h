@@ -1,0 +1,9 @@
+// The browser backend's sound device: the in-memory device pulled by Web Audio.
+#pragma once
+
+#include <memory>
+
+#include "platform/sound_device.h"
+
+// Null when the page has no Web Audio.
+std::unique_ptr<CSoundDevice> CreateWebSoundDevice();
