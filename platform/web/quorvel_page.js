@@ -547,6 +547,8 @@
   // ---- what the program's backend calls (Module.page)
 
   const page = {
+    // The program's text is Latin-1: each byte is its own code point.
+    latin1: (heap, p, n) => String.fromCharCode.apply(null, heap.subarray(p, p + n)),
     present,
     openWindow(w, h) {
       client = {width: w, height: h};

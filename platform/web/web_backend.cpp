@@ -58,38 +58,38 @@ std::uint32_t KeyFor(std::int32_t code) {
     return 0;
 }
 
-// The framebuffer's ColourValue 0x00BBGGRR is, byte by byte, the canvas's R, G, B and an alpha
-// that the page sets.
-EM_JS(void, web_present, (const void* pixels, int stride, int x, int y, int w, int h),
-      { Module.page.present(HEAPU8, pixels, stride, x, y, w, h); });
+// The page's side of each call (quorvel_page.js). The framebuffer's ColourValue 0x00BBGGRR is,
+// byte by byte, the canvas's R, G, B and an alpha that the page sets. Text is Latin-1.
+// clang-format off
+EM_JS(void, web_present, (const void* pixels, int stride, int x, int y, int w, int h), {
+    Module.page.present(HEAPU8, pixels, stride, x, y, w, h);
+});
 EM_JS(void, web_open_window, (int w, int h), { Module.page.openWindow(w, h); });
 EM_JS(void, web_close_window, (), { Module.page.closeWindow(); });
-EM_JS(int, web_poll_event, (std::int32_t * out), {
+EM_JS(int, web_poll_event, (std::int32_t* out), {
     const e = Module.page.pollEvent();
-    if (!e)
-        return 0;
+    if (!e) return 0;
     HEAP32.set(e, out >> 2);
     return 1;
 });
 // Sleeps, keeping the program's stack, until the page has an event.
-EM_ASYNC_JS(int, web_wait_event, (std::int32_t * out), {
+EM_ASYNC_JS(int, web_wait_event, (std::int32_t* out), {
     const e = await Module.page.waitEvent();
     HEAP32.set(e, out >> 2);
     return 1;
 });
-EM_JS(int, web_define_cursor, (const void* rgba, int w, int h, int hx, int hy),
-      { return Module.page.defineCursor(HEAPU8.slice(rgba, rgba + w * h * 4), w, h, hx, hy); });
+EM_JS(int, web_define_cursor, (const void* rgba, int w, int h, int hx, int hy), {
+    return Module.page.defineCursor(HEAPU8.slice(rgba, rgba + w * h * 4), w, h, hx, hy);
+});
 EM_JS(void, web_set_cursor, (int id), { Module.page.setCursor(id); });
-EM_JS(void, web_set_icon, (const void* rgba, int w, int h),
-      { Module.page.setIcon(HEAPU8.slice(rgba, rgba + w * h * 4), w, h); });
-EM_ASYNC_JS(void, web_message_box,
-            (const char* text, int textBytes, const char* caption, int captionBytes), {
-                // The program's text is Latin-1: each byte is its own code point.
-                const latin1 = (p, n) =
-                    > String.fromCharCode.apply(null, HEAPU8.subarray(p, p + n));
-                await Module.page.messageBox(latin1(text, textBytes),
-                                             latin1(caption, captionBytes));
-            });
+EM_JS(void, web_set_icon, (const void* rgba, int w, int h), {
+    Module.page.setIcon(HEAPU8.slice(rgba, rgba + w * h * 4), w, h);
+});
+EM_ASYNC_JS(void, web_message_box, (const char* text, int textBytes, const char* caption, int captionBytes), {
+    await Module.page.messageBox(Module.page.latin1(HEAPU8, text, textBytes),
+                                 Module.page.latin1(HEAPU8, caption, captionBytes));
+});
+// clang-format on
 
 // The page's cursor numbers of the system cursors; image cursors get theirs from the page.
 constexpr int CURSOR_ARROW = 0, CURSOR_SIZE_WE = 1, CURSOR_HAND = 2;

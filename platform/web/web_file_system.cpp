@@ -13,10 +13,12 @@
 
 namespace {
 
+// clang-format off
 // 1 when the file reached the browser's storage (or the page has none) and was downloaded.
 EM_ASYNC_JS(int, web_keep_file, (const char* name),
             { return (await Module.page.keepFile(UTF8ToString(name))) ? 1 : 0; });
 EM_JS(void, web_forget_file, (const char* name), { Module.page.forgetFile(UTF8ToString(name)); });
+// clang-format on
 
 class CKeptWriteFile final : public CWriteFile {
 public:

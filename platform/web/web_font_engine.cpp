@@ -17,25 +17,21 @@
 
 namespace {
 
+// The page's side (quorvel_page.js). Text is Latin-1.
+// clang-format off
 EM_JS(void, web_font_metrics, (int weight, int italic, int pixels, double* out), {
     const m = Module.page.fontMetrics(weight, italic, pixels);
     HEAPF64[out >> 3] = m.ascent;
     HEAPF64[(out >> 3) + 1] = m.descent;
 });
 EM_JS(int, web_text_width, (int weight, int italic, int pixels, const char* text, int bytes), {
-    return Module.page.textWidth(
-        weight, italic, pixels,
-        String.fromCharCode.apply(null, HEAPU8.subarray(text, text + bytes)));
+    return Module.page.textWidth(weight, italic, pixels, Module.page.latin1(HEAPU8, text, bytes));
 });
-EM_JS(void, web_render_text,
-      (int weight, int italic, int pixels, int ascent, const char* text, int bytes, int w, int h,
-       std::uint8_t* coverage),
-      {
-          const alpha = Module.page.renderText(
-              weight, italic, pixels, ascent,
-              String.fromCharCode.apply(null, HEAPU8.subarray(text, text + bytes)), w, h);
-          HEAPU8.set(alpha, coverage);
-      });
+EM_JS(void, web_render_text, (int weight, int italic, int pixels, int ascent, const char* text, int bytes, int w, int h, std::uint8_t* coverage), {
+    const text1 = Module.page.latin1(HEAPU8, text, bytes);
+    HEAPU8.set(Module.page.renderText(weight, italic, pixels, ascent, text1, w, h), coverage);
+});
+// clang-format on
 
 struct CFaceSize {
     std::int32_t weight;

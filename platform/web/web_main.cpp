@@ -5,7 +5,9 @@
 #include "platform/program_entry.h"
 #include "platform/web/web_backend.h"
 
+// clang-format off
 EM_JS(void, web_program_ended, (), { Module.page.programEnded(); });
+// clang-format on
 
 int main(int argc, char** argv) {
     int status = 0;

@@ -25,9 +25,11 @@ public:
     void Unlock() override {}
 };
 
+// clang-format off
 EM_JS(int, web_open_sound, (void* device, void* block, int frames, int rate),
       { return Module.page.openSound(device, block, frames, rate) ? 1 : 0; });
 EM_JS(void, web_close_sound, (), { Module.page.closeSound(); });
+// clang-format on
 
 class CWebSoundDevice final : public CSoundDevice {
 public:
