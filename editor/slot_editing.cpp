@@ -1,23 +1,67 @@
 // Editing slots with the mouse: a press on a slot's body starts a move and one on its left or
-// right outline a stretch, told apart by the colour on the screen under the pointer; a double
-// click assigns the selected effect, a right click clears the slot.
+// right outline a stretch, told apart by the colour on the screen under the pointer (a finger
+// takes an outline from a few pixels away); a double click assigns the selected effect, a
+// right click clears the slot.
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 #include "app/score_dlg.h"
 
-void CScoreDlg::OnLButtonDown(std::uint32_t, CPoint point) {
-    const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
+namespace {
+
+// A finger cannot hit a one-pixel outline: a touch this close to a slot's left or right
+// outline is a press on it.
+constexpr std::int32_t TOUCH_OUTLINE_REACH = 4;
+
+struct CTouchedOutline {
+    std::int32_t mode = DRAG_NONE;
+    std::int32_t region = REGION_COUNT;
+};
+
+// The left or right outline nearest to a touch within reach, among the slots whose rows hold
+// it; on a tie the one found first.
+CTouchedOutline TouchedOutline(const std::array<CRect*, REGION_COUNT>& regions, CPoint point) {
+    CTouchedOutline found;
+    std::int32_t nearest = TOUCH_OUTLINE_REACH + 1;
+    for (std::int32_t r = REGION_SLOT_FIRST; r < REGION_COUNT; ++r) {
+        const CRect& rect = *regions[r];
+        if (point.y < rect.top || point.y >= rect.bottom)
+            continue;
+        for (const auto& [mode, x] :
+             {std::pair{DRAG_LEFT_EDGE, rect.left}, std::pair{DRAG_RIGHT_EDGE, rect.right - 1}}) {
+            const std::int32_t distance = std::abs(point.x - x);
+            if (distance < nearest) {
+                nearest = distance;
+                found = {mode, r};
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+void CScoreDlg::OnLButtonDown(std::uint32_t flags, CPoint point) {
+    CTouchedOutline touched;
+    if (flags & MK_TOUCH)
+        touched = TouchedOutline(m_pRegions, point);
+    const std::int32_t r = touched.mode != DRAG_NONE
+                               ? touched.region
+                               : FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
     if (r < REGION_COUNT) {
         CClientDC dc(this);
-        const ColourValue colour = dc.GetPixel(point);
         const CRect& rect = *m_pRegions[r];
-        std::int32_t mode = DRAG_NONE;
-        if (colour >= BODY_COLOUR_MIN)
-            mode = DRAG_MOVE;
-        else if (point.x == rect.left)
-            mode = DRAG_LEFT_EDGE;
-        else if (point.x == rect.right - 1)
-            mode = DRAG_RIGHT_EDGE;
+        std::int32_t mode = touched.mode;
+        if (mode == DRAG_NONE) {
+            const ColourValue colour = dc.GetPixel(point);
+            if (colour >= BODY_COLOUR_MIN)
+                mode = DRAG_MOVE;
+            else if (point.x == rect.left)
+                mode = DRAG_LEFT_EDGE;
+            else if (point.x == rect.right - 1)
+                mode = DRAG_RIGHT_EDGE;
+        }
         // The top and bottom outlines start nothing.
         if (mode != DRAG_NONE) {
             m_nDragMode = mode;

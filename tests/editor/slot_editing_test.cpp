@@ -124,6 +124,56 @@ TEST_F(SlotEditingTest, PressesThatStartNothing) {
     EXPECT_EQ(dlg.m_nDragRegion, 0);
 }
 
+TEST_F(SlotEditingTest, AFingerTakesAnOutlineFromAFewPixelsAwayAndTheMouseOnlyOnIt) {
+    struct PressCase {
+        const char* what;
+        CPoint press;
+        std::uint32_t flags;
+        std::int32_t mode, region, grab;
+    };
+    const PressCase cases[] = {
+        {"finger inside the right outline", {450, 140}, MK_TOUCH, DRAG_RIGHT_EDGE, 2, 105},
+        {"finger four beyond the right outline", {457, 140}, MK_TOUCH, DRAG_RIGHT_EDGE, 2, 112},
+        {"finger five beyond it", {458, 140}, MK_TOUCH, DRAG_NONE, 0, 0},
+        {"finger inside the left outline", {347, 140}, MK_TOUCH, DRAG_LEFT_EDGE, 2, 2},
+        {"finger on the score's frame", {344, 140}, MK_TOUCH, DRAG_LEFT_EDGE, 2, -1},
+        {"finger on the top outline near the right", {452, 126}, MK_TOUCH, DRAG_RIGHT_EDGE, 2, 107},
+        {"finger on the left outline of the lower row", {566, 233}, MK_TOUCH, DRAG_LEFT_EDGE, 9, 3},
+        {"finger on the body", {400, 140}, MK_TOUCH, DRAG_MOVE, 2, 55},
+        {"finger on the line between two rows", {453, 152}, MK_TOUCH, DRAG_NONE, 0, 0},
+        {"mouse beside the right outline", {450, 140}, 0, DRAG_MOVE, 2, 105},
+        {"mouse beyond the right outline", {457, 140}, 0, DRAG_NONE, 0, 0},
+        {"mouse on the right outline", {453, 140}, 0, DRAG_RIGHT_EDGE, 2, 108},
+    };
+    for (const PressCase& c : cases) {
+        CScoreDlg& dlg = Open();
+        Send(WM_LBUTTONDOWN, c.press, MK_LBUTTON | c.flags);
+        EXPECT_EQ(dlg.m_nDragMode, c.mode) << c.what;
+        if (c.mode != DRAG_NONE) {
+            EXPECT_EQ(dlg.m_nDragRegion, c.region) << c.what;
+            EXPECT_EQ(dlg.m_nGrabDistance, c.grab) << c.what;
+        }
+        Send(WM_LBUTTONUP, c.press, c.flags);
+        dialog->DestroyWindow();
+        RegionTable = InitialRegions();
+    }
+}
+
+TEST_F(SlotEditingTest, AFingerNearTheRightOutlineStretchesAsTheMouseOnItDoes) {
+    CScoreDlg& dlg = Open();
+    Send(WM_LBUTTONDOWN, {450, 140}, MK_LBUTTON | MK_TOUCH);
+    Send(WM_MOUSEMOVE, {500, 140}, MK_LBUTTON | MK_TOUCH);
+    Send(WM_LBUTTONUP, {500, 140}, MK_TOUCH);
+    EXPECT_EQ(Region(2), (CRect{345, 126, 504, 152}));
+    ExpectCommitted(0);
+    // The mouse has to press on the outline itself; moved as far, it stretches as far.
+    Press({503, 140});
+    Drag({553, 140});
+    Release({553, 140});
+    EXPECT_EQ(Region(2), (CRect{345, 126, 554, 152}));
+    EXPECT_EQ(dlg.m_nDragMode, DRAG_NONE);
+}
+
 TEST_F(SlotEditingTest, PressOnAWhiteLabelPixelMoves) {
     CScoreDlg& dlg = Open();
     dlg.m_nSelectedEffect = 3;
