@@ -1,0 +1,102 @@
+// The page's first picture equals the desktop program's start-up screen for each scene, the
+// canvas is shown at the largest whole factor that fits, and a click lands where it was aimed.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const s = require('./support');
+
+let browser, site;
+before(async () => {
+  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
+  site = await s.serve();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+// Every pixel outside the text's boxes, which the desktop's test font draws otherwise.
+function differences(rgba, reference) {
+  const inText = (x, y) => reference.boxes.some(
+      (b) => x >= b.left && x < b.right && y >= b.top && y < b.bottom);
+  const found = [];
+  for (let y = 0; y < s.CLIENT.height; ++y)
+    for (let x = 0; x < s.CLIENT.width; ++x) {
+      if (inText(x, y))
+        continue;
+      const i = (y * s.CLIENT.width + x);
+      const got = [rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]];
+      const want = [reference.rgb[i * 3], reference.rgb[i * 3 + 1], reference.rgb[i * 3 + 2]];
+      if (got.some((v, k) => v !== want[k]))
+        found.push({x, y, got, want});
+    }
+  return found;
+}
+
+const SCENES = [
+  {what: 'seaside', query: '?scene=1', argument: '1'},
+  {what: 'airport', query: '?scene=2', argument: '2'},
+  {what: 'city', query: '?scene=3', argument: '3'},
+  {what: 'countryside', query: '?scene=4', argument: '4'},
+  {what: 'market', query: '?scene=5', argument: '5'},
+  {what: 'a bad scene', query: '?scene=9', argument: '9'},
+  {what: 'no scene', query: '', argument: '-'},
+  {what: 'the last character counts', query: '?scene=12', argument: '12'},
+  {what: 'scene after another parameter', query: '?tap=1&scene=3', argument: '3'},
+];
+
+for (const c of SCENES) {
+  test(`start-up screen: ${c.what}`, async () => {
+    const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+    try {
+      const page = await s.open(context, site.origin, c.query);
+      const found = differences(await s.canvasPixels(page), s.referenceScreen(c.argument));
+      assert.deepStrictEqual(found.slice(0, 5), [], `${found.length} pixels differ`);
+      assert.deepStrictEqual(page.errors, []);
+      if (c.argument === '3')
+        await s.shot(page, 'factor-1');
+    } finally {
+      await context.close();
+    }
+  });
+}
+
+test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks its cell',
+     async () => {
+       const context = await browser.newContext({viewport: {width: 1700, height: 1300}});
+       try {
+         const page = await s.open(context, site.origin, '?scene=3&tap=1');
+         assert.strictEqual(await page.evaluate(() => window.quorvelScale), 2);
+         const rgba = await s.canvasPixels(page);
+         const box = await page.evaluate(() => {
+           const b = document.getElementById('quorvel').getBoundingClientRect();
+           return {x: b.left, y: b.top, width: b.width, height: b.height};
+         });
+         assert.deepStrictEqual([box.width, box.height], [1600, 1202]);
+         const shown = s.decodePng(await page.screenshot({clip: box}));
+         let wrong = 0;
+         for (let y = 0; y < shown.height; ++y)
+           for (let x = 0; x < shown.width; ++x) {
+             const want = s.pixelAt(rgba, x >> 1, y >> 1);
+             const i = (y * shown.width + x) * 4;
+             if (want.some((v, k) => v !== shown.rgba[i + k]))
+               ++wrong;
+           }
+         assert.strictEqual(wrong, 0, 'device pixels that are not their client pixel');
+         await s.shot(page, 'factor-2');
+
+         // The cat, row 0 column 2: its preview mixes over the ambience.
+         const ambience = s.wavSamples('CITTA.WAV'), cat = s.wavSamples('CATCRY.WAV');
+         const before = (await s.soundTap(page)).length;
+         await s.mouse.click(page, 62 + 33 * 2 + 16, 146 + 16);
+         const tap = await s.waitForTap(page, before + 11025);
+         const start = s.firstDifference(tap, ambience);
+         assert.ok(start >= before, 'the preview starts after the click');
+         const block = start - (start % 512);
+         for (let i = block; i < tap.length; ++i)
+           assert.strictEqual(tap[i], s.mixed(ambience, cat, block, i), `sample ${i}`);
+       } finally {
+         await context.close();
+       }
+     });

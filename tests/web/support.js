@@ -1,0 +1,350 @@
+// What the web page's tests share: the site served on a loopback port of its own, Debian's
+// Chromium through playwright-core, the page's canvas read back, gestures at client
+// coordinates by mouse and by finger, and the same program on the headless backend
+// (web_reference) to compare with. Every wait has a deadline; nothing sleeps for a fixed time.
+'use strict';
+
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+const {execFileSync} = require('node:child_process');
+
+const SKIP = 77;
+const SITE = process.env.QUORVEL_WEB_SITE || path.join(__dirname, '../../build-web/site');
+const REFERENCE = process.env.QUORVEL_WEB_REFERENCE || '';
+const SOUNDS = process.env.QUORVEL_SOUNDS_DIR || '';
+const DEADLINE = Number(process.env.QUORVEL_WEB_DEADLINE || 30000);
+const CLIENT = {width: 800, height: 601};
+
+function findChromium() {
+  for (const dir of ['/usr/bin', ...(process.env.PATH || '').split(':')]) {
+    const candidate = path.join(dir, 'chromium');
+    if (fs.existsSync(candidate))
+      return candidate;
+  }
+  return null;
+}
+
+// Exits with SKIP when something the tests need is not there.
+function requirements() {
+  const missing = [];
+  let playwright = null;
+  try {
+    playwright = require('playwright-core');
+  } catch (e) {
+    missing.push('playwright-core (npm ci in tests/web)');
+  }
+  const chromium = findChromium();
+  if (!chromium)
+    missing.push('chromium');
+  if (!fs.existsSync(path.join(SITE, 'quorvel.wasm')))
+    missing.push(`the site (scripts/build-web) in ${SITE}`);
+  if (!REFERENCE || !fs.existsSync(REFERENCE))
+    missing.push('web_reference (QUORVEL_WEB_REFERENCE)');
+  if (missing.length) {
+    console.log(`skipped: missing ${missing.join(', ')}`);
+    process.exit(SKIP);
+  }
+  return {playwright, chromium};
+}
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.ttf': 'font/ttf', '.txt': 'text/plain', '.WAV': 'audio/wav',
+};
+
+// A static server of the site on 127.0.0.1, as any web server would serve it.
+function serve() {
+  const root = path.resolve(SITE);
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://localhost');
+    const file = path.resolve(root, '.' + decodeURIComponent(url.pathname));
+    const target = file === root ? path.join(root, 'index.html') : file;
+    if (!target.startsWith(root + path.sep) || !fs.existsSync(target) ||
+        !fs.statSync(target).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream'});
+    fs.createReadStream(target).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => {
+      resolve({server, origin: `http://127.0.0.1:${server.address().port}`});
+    });
+  });
+}
+
+async function launch(extraArgs = []) {
+  const {playwright, chromium} = requirements();
+  return playwright.chromium.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--no-first-run', ...extraArgs],
+  });
+}
+
+// Opens the page and waits for its first frame.
+async function open(context, origin, query = '') {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  await page.goto(`${origin}/${query}`);
+  await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                             {timeout: DEADLINE});
+  return page;
+}
+
+// The canvas's pixels as RGBA bytes.
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const c = document.getElementById('quorvel');
+    const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < data.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(s);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+const pixelAt = (rgba, x, y) => {
+  const i = (y * CLIENT.width + x) * 4;
+  return [rgba[i], rgba[i + 1], rgba[i + 2]];
+};
+
+// Waits until the canvas satisfies the check.
+async function waitForCanvas(page, what, check) {
+  const end = Date.now() + DEADLINE;
+  for (;;) {
+    const rgba = await canvasPixels(page);
+    if (check(rgba))
+      return rgba;
+    if (Date.now() > end)
+      throw new Error(`timed out waiting for ${what}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// The page position of a client pixel's centre.
+async function pagePoint(page, x, y) {
+  const r = await page.evaluate(() => {
+    const b = document.getElementById('quorvel').getBoundingClientRect();
+    return {left: b.left, top: b.top, width: b.width, height: b.height};
+  });
+  return {x: r.left + (x + 0.5) * r.width / CLIENT.width,
+          y: r.top + (y + 0.5) * r.height / CLIENT.height};
+}
+
+// Mouse gestures at client coordinates, and the messages the desktop gets for them.
+const mouse = {
+  async click(page, x, y, options = {}) {
+    const p = await pagePoint(page, x, y);
+    await page.mouse.click(p.x, p.y, options);
+  },
+  async doubleClick(page, x, y) {
+    const p = await pagePoint(page, x, y);
+    await page.mouse.click(p.x, p.y, {clickCount: 1});
+    await page.mouse.click(p.x, p.y, {clickCount: 2});
+  },
+  async drag(page, from, to) {
+    const a = await pagePoint(page, from.x, from.y), b = await pagePoint(page, to.x, to.y);
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, {steps: 8});
+    await page.mouse.up();
+  },
+};
+
+const MK_LBUTTON = 1;
+const desktop = {
+  click: (x, y) => [`down ${x} ${y} ${MK_LBUTTON}`, `up ${x} ${y} 0`],
+  doubleClick: (x, y) =>
+    [...desktop.click(x, y), `dbl ${x} ${y} ${MK_LBUTTON}`, `up ${x} ${y} 0`],
+  drag: (from, to) => [`down ${from.x} ${from.y} ${MK_LBUTTON}`,
+                       `move ${to.x} ${to.y} ${MK_LBUTTON}`, `up ${to.x} ${to.y} 0`],
+};
+
+// A finger on the page's touch screen, through the browser's own touch input.
+async function finger(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  const at = async (x, y) => {
+    const p = await pagePoint(page, x, y);
+    return {x: p.x, y: p.y};
+  };
+  return {
+    async tap(x, y) {
+      await send('touchStart', [await at(x, y)]);
+      await send('touchEnd', []);
+    },
+    async drag(from, to, steps = 8) {
+      await send('touchStart', [await at(from.x, from.y)]);
+      for (let i = 1; i <= steps; ++i) {
+        const x = Math.round(from.x + (to.x - from.x) * i / steps);
+        await send('touchMove', [await at(x, from.y + Math.round((to.y - from.y) * i / steps))]);
+      }
+      await send('touchEnd', []);
+    },
+    // Held until the page has acted on it (the check), then lifted.
+    async hold(x, y, until) {
+      await send('touchStart', [await at(x, y)]);
+      try {
+        await until();
+      } finally {
+        await send('touchEnd', []);
+      }
+    },
+    async tapFingers(points) {
+      const all = [];
+      for (const [x, y] of points)
+        all.push({...(await at(x, y)), id: all.length});
+      await send('touchStart', all);
+      await send('touchEnd', []);
+    },
+  };
+}
+
+function scratch(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `quorvel-web-${prefix}-`));
+}
+
+// The desktop program's start-up screen: RGB bytes and the text controls' rectangles.
+function referenceScreen(argument) {
+  const dir = scratch('screen');
+  try {
+    const out = path.join(dir, 'screen.rgb');
+    const printed = execFileSync(REFERENCE, ['screen', argument, out], {encoding: 'utf8'});
+    const numbers = JSON.parse(printed).text;
+    const boxes = [];
+    for (let i = 0; i < numbers.length; i += 4)
+      boxes.push({left: numbers[i], top: numbers[i + 1], right: numbers[i + 2], bottom: numbers[i + 3]});
+    return {rgb: fs.readFileSync(out), boxes};
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+// The recordings the desktop program writes for the messages, by name.
+function referenceRecordings(messages) {
+  const dir = scratch('record');
+  try {
+    execFileSync(REFERENCE, ['record', SOUNDS, dir], {input: messages.join('\n') + '\n'});
+    const files = {};
+    for (const name of fs.readdirSync(dir))
+      files[name] = fs.readFileSync(path.join(dir, name));
+    return files;
+  } finally {
+    fs.rmSync(dir, {recursive: true, force: true});
+  }
+}
+
+// Saves a screenshot where QUORVEL_WEB_SHOTS names a folder, for a person to look at.
+async function shot(page, name) {
+  const folder = process.env.QUORVEL_WEB_SHOTS;
+  if (folder)
+    await page.screenshot({path: path.join(folder, `${name}.png`)});
+}
+
+// The samples of a WAV file of the site's folder, after its 44-byte header.
+function wavSamples(name) {
+  const bytes = fs.readFileSync(path.join(SITE, 'sounds', name));
+  return bytes.subarray(44, 44 + bytes.readUInt32LE(40));
+}
+
+module.exports = {
+  CLIENT, DEADLINE, SITE, serve, launch, open, canvasPixels, pixelAt, waitForCanvas, pagePoint,
+  mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples,
+};
+
+// A PNG screenshot's pixels (8-bit RGB or RGBA, not interlaced, as Chromium writes them).
+function decodePng(png) {
+  const zlib = require('node:zlib');
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = {2: 3, 6: 4}[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0)
+        throw new Error('unexpected PNG format');
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const row = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? row[i - channels] : 0, b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      row[i] = (row[i] + predictor) & 0xFF;
+    }
+    for (let x = 0; x < width; ++x) {
+      for (let k = 0; k < 3; ++k)
+        out[(y * width + x) * 4 + k] = row[x * channels + k];
+      out[(y * width + x) * 4 + 3] = 255;
+    }
+    previous = row;
+  }
+  return {width, height, rgba: out};
+}
+
+// The tap's blocks as one array.
+async function soundTap(page) {
+  const base64 = await page.evaluate(() => {
+    let s = '';
+    for (const block of window.quorvelSoundTap)
+      s += String.fromCharCode.apply(null, block);
+    return btoa(s);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// Waits until the tap holds at least count samples.
+async function waitForTap(page, count) {
+  await page.waitForFunction(
+      (n) => window.quorvelSoundTap.reduce((sum, b) => sum + b.length, 0) >= n, count,
+      {timeout: DEADLINE});
+  return soundTap(page);
+}
+
+const PREVIEW_BUFFER_BYTES = 65798;
+
+// The sample the device mixes at i: the looping ambience, and the preview once from start.
+function mixed(ambience, preview, start, i) {
+  let sum = ambience[i % ambience.length] - 128;
+  const j = i - start;
+  if (start >= 0 && j >= 0 && j < PREVIEW_BUFFER_BYTES)
+    sum += (j < preview.length ? preview[j] : 128) - 128;
+  return Math.max(0, Math.min(255, 128 + sum));
+}
+
+// The first sample at which the tap differs from the ambience alone, or -1.
+function firstDifference(tap, ambience) {
+  for (let i = 0; i < tap.length; ++i)
+    if (tap[i] !== ambience[i % ambience.length])
+      return i;
+  return -1;
+}
+
+module.exports.decodePng = decodePng;
+module.exports.soundTap = soundTap;
+module.exports.waitForTap = waitForTap;
+module.exports.mixed = mixed;
+module.exports.firstDifference = firstDifference;
+module.exports.PREVIEW_BUFFER_BYTES = PREVIEW_BUFFER_BYTES;

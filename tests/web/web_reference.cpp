@@ -1,0 +1,131 @@
+// The desktop program's side of the web page's tests: the same program on the headless
+// backend, run as the desktop runs it.
+//   web_reference screen ARGUMENT OUT.rgb   the start-up screen for a command line ending in
+//       ARGUMENT ("-" for none) as 800 x 601 RGB bytes; prints the text controls' rectangles
+//   web_reference record SOUNDS OUT         reads mouse messages from standard input, one a
+//       line ("down|up|dbl|move|rdown|rup X Y FLAGS"), reading the sounds from SOUNDS and
+//       writing recordings into OUT
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "app/score_app.h"
+#include "app/score_dlg.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/headless/headless_sound_device.h"
+#include "resources/resource_script.h"
+#include "score/score_model.h"
+
+namespace {
+
+// Reads the sounds from one folder and creates files in another.
+class CSplitFiles final : public CFileSystem {
+public:
+    CSplitFiles(std::string from, std::string to) : m_from(std::move(from)), m_to(std::move(to)) {}
+    std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override {
+        return PosixFileSystem().OpenForRead(m_from + "/" + name);
+    }
+    CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override {
+        return PosixFileSystem().CreateNew(m_to + "/" + name, file);
+    }
+    bool Remove(const std::string& name) override {
+        return PosixFileSystem().Remove(m_to + "/" + name);
+    }
+
+private:
+    std::string m_from, m_to;
+};
+
+struct CProgram {
+    explicit CProgram(std::string commandLine)
+        : backend(std::move(commandLine)),
+          resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
+        RegionTable = InitialRegions();
+        theApp.Attach(backend, resources);
+        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
+    }
+    ~CProgram() {
+        if (dialog)
+            dialog->DestroyWindow();
+        theApp.m_pMainWnd = nullptr;
+    }
+    bool Start() {
+        dialog = std::make_unique<CScoreDlg>(nullptr);
+        theApp.m_pMainWnd = dialog.get();
+        return dialog->Create();
+    }
+    // What the modal loop does with the messages so far: each, then the painting.
+    void Pump() {
+        while (dialog->PumpMessage(false))
+            dialog->UpdateWindow();
+        dialog->UpdateWindow();
+    }
+
+    CHeadlessBackend backend;
+    CResourceModule resources;
+    std::unique_ptr<CScoreDlg> dialog;
+};
+
+int Screen(const std::string& argument, const std::string& out) {
+    CProgram program(argument == "-" ? "quorvel" : "quorvel " + argument);
+    if (!program.Start())
+        return 1;
+    program.Pump();
+    const CSurface& screen = program.backend.Presented();
+    std::ofstream file(out, std::ios::binary);
+    for (std::int32_t y = 0; y < screen.Height(); ++y)
+        for (std::int32_t x = 0; x < screen.Width(); ++x) {
+            const ColourValue c = screen.At(x, y);
+            const char rgb[3] = {static_cast<char>(GetRValue(c)), static_cast<char>(GetGValue(c)),
+                                 static_cast<char>(GetBValue(c))};
+            file.write(rgb, 3);
+        }
+    std::string boxes;
+    for (const auto& control : program.dialog->Controls()) {
+        if (control->Kind() != ControlKind::StaticText)
+            continue;
+        const CRect& r = control->WindowRect();
+        boxes += (boxes.empty() ? "" : ",") + std::to_string(r.left) + "," + std::to_string(r.top) +
+                 "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+    }
+    std::printf("{\"text\": [%s]}\n", boxes.c_str());
+    return file ? 0 : 1;
+}
+
+int Record(const std::string& sounds, const std::string& out) {
+    CSplitFiles files(sounds, out);
+    CProgram program("quorvel");
+    program.backend.SetFiles(files);
+    program.backend.SetSoundDevice(std::make_unique<CHeadlessSoundDevice>());
+    if (!program.Start())
+        return 1;
+    program.Pump();
+    const std::map<std::string, std::uint32_t> messages = {
+        {"down", WM_LBUTTONDOWN}, {"up", WM_LBUTTONUP},      {"dbl", WM_LBUTTONDBLCLK},
+        {"move", WM_MOUSEMOVE},   {"rdown", WM_RBUTTONDOWN}, {"rup", WM_RBUTTONUP}};
+    std::string name;
+    CMessage m;
+    while (std::cin >> name >> m.point.x >> m.point.y >> m.keyFlags) {
+        const auto it = messages.find(name);
+        if (it == messages.end())
+            return 2;
+        m.message = it->second;
+        program.backend.Post(m);
+        program.Pump();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "screen" && argc == 4)
+        return Screen(argv[2], argv[3]);
+    if (mode == "record" && argc == 4)
+        return Record(argv[2], argv[3]);
+    std::fputs("usage: web_reference screen ARGUMENT OUT.rgb | record SOUNDS OUT\n", stderr);
+    return 2;
+}
