@@ -44,6 +44,7 @@
   let wake = null;
 
   function post(kind, button, x, y, flags, key, time) {
+    window.quorvelIdle = false;
     events.push(Int32Array.of(kind, button, x, y, flags, key, Math.round(time)));
     if (wake) {
       const resolve = wake;
@@ -560,8 +561,14 @@
       frame.hidden = true;
     },
     pollEvent: () => events.shift() || null,
-    waitEvent: () =>
-      (events.length ? Promise.resolve(events.shift()) : new Promise((r) => { wake = r; })),
+    // The program waits with nothing left to do: it has painted all it was told (tests wait
+    // for this between gestures).
+    waitEvent() {
+      if (events.length)
+        return Promise.resolve(events.shift());
+      window.quorvelIdle = true;
+      return new Promise((r) => { wake = r; });
+    },
     defineCursor(rgba, w, h, hx, hy) {
       imageCursors.push({rgba, w, h, hx, hy, css: {}});
       return SYSTEM_CURSORS.length + imageCursors.length - 1;

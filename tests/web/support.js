@@ -148,8 +148,7 @@ const mouse = {
   },
   async doubleClick(page, x, y) {
     const p = await pagePoint(page, x, y);
-    await page.mouse.click(p.x, p.y, {clickCount: 1});
-    await page.mouse.click(p.x, p.y, {clickCount: 2});
+    await page.mouse.dblclick(p.x, p.y);
   },
   async drag(page, from, to) {
     const a = await pagePoint(page, from.x, from.y), b = await pagePoint(page, to.x, to.y);
@@ -229,11 +228,12 @@ function referenceScreen(argument) {
   }
 }
 
-// The recordings the desktop program writes for the messages, by name.
-function referenceRecordings(messages) {
+// The recordings the desktop program writes for the messages, by name; the command line ends
+// in the argument.
+function referenceRecordings(argument, messages) {
   const dir = scratch('record');
   try {
-    execFileSync(REFERENCE, ['record', SOUNDS, dir], {input: messages.join('\n') + '\n'});
+    execFileSync(REFERENCE, ['record', argument, SOUNDS, dir], {input: messages.join('\n') + '\n'});
     const files = {};
     for (const name of fs.readdirSync(dir))
       files[name] = fs.readFileSync(path.join(dir, name));
@@ -348,3 +348,18 @@ module.exports.waitForTap = waitForTap;
 module.exports.mixed = mixed;
 module.exports.firstDifference = firstDifference;
 module.exports.PREVIEW_BUFFER_BYTES = PREVIEW_BUFFER_BYTES;
+
+// Waits until the program has handled every event so far and painted what they changed.
+async function settle(page) {
+  await page.waitForFunction(() => window.quorvelIdle === true, null, {timeout: DEADLINE});
+}
+
+// Runs the action and returns the download it starts: its name and bytes.
+async function download(page, action) {
+  const [d] = await Promise.all([page.waitForEvent('download', {timeout: DEADLINE}), action()]);
+  const file = await d.path();
+  return {name: d.suggestedFilename(), bytes: fs.readFileSync(file)};
+}
+
+module.exports.settle = settle;
+module.exports.download = download;

@@ -2,8 +2,8 @@
 // backend, run as the desktop runs it.
 //   web_reference screen ARGUMENT OUT.rgb   the start-up screen for a command line ending in
 //       ARGUMENT ("-" for none) as 800 x 601 RGB bytes; prints the text controls' rectangles
-//   web_reference record SOUNDS OUT         reads mouse messages from standard input, one a
-//       line ("down|up|dbl|move|rdown|rup X Y FLAGS"), reading the sounds from SOUNDS and
+//   web_reference record ARGUMENT SOUNDS OUT   reads mouse messages from standard input, one
+//       a line ("down|up|dbl|move|rdown|rup X Y FLAGS"), reading the sounds from SOUNDS and
 //       writing recordings into OUT
 #include <cstdio>
 #include <fstream>
@@ -68,8 +68,12 @@ struct CProgram {
     std::unique_ptr<CScoreDlg> dialog;
 };
 
+std::string CommandLine(const std::string& argument) {
+    return argument == "-" ? "quorvel" : "quorvel " + argument;
+}
+
 int Screen(const std::string& argument, const std::string& out) {
-    CProgram program(argument == "-" ? "quorvel" : "quorvel " + argument);
+    CProgram program(CommandLine(argument));
     if (!program.Start())
         return 1;
     program.Pump();
@@ -94,9 +98,9 @@ int Screen(const std::string& argument, const std::string& out) {
     return file ? 0 : 1;
 }
 
-int Record(const std::string& sounds, const std::string& out) {
+int Record(const std::string& argument, const std::string& sounds, const std::string& out) {
     CSplitFiles files(sounds, out);
-    CProgram program("quorvel");
+    CProgram program(CommandLine(argument));
     program.backend.SetFiles(files);
     program.backend.SetSoundDevice(std::make_unique<CHeadlessSoundDevice>());
     if (!program.Start())
@@ -124,8 +128,9 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "screen" && argc == 4)
         return Screen(argv[2], argv[3]);
-    if (mode == "record" && argc == 4)
-        return Record(argv[2], argv[3]);
-    std::fputs("usage: web_reference screen ARGUMENT OUT.rgb | record SOUNDS OUT\n", stderr);
+    if (mode == "record" && argc == 5)
+        return Record(argv[2], argv[3], argv[4]);
+    std::fputs("usage: web_reference screen ARGUMENT OUT.rgb | record ARGUMENT SOUNDS OUT\n",
+               stderr);
     return 2;
 }

@@ -1,0 +1,166 @@
+// The road of use in the page, by mouse and by finger: pick, assign, move, stretch, clear,
+// Record. Each recording downloads at once and equals, byte for byte, the desktop program's
+// recording for the same gestures; numbering goes on after a reload, and a browser that
+// refuses storage still gets its download.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const s = require('./support');
+
+let browser, site;
+before(async () => {
+  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
+  site = await s.serve();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+const cell = (effect) => ({x: 62 + 33 * (effect % 5) + 16, y: 146 + 33 * Math.floor(effect / 5) + 16});
+const RECORD = {x: 140, y: 35};
+
+// Picks the dog into slot 0, moves it 50 pixels right and stretches its right outline to 600;
+// picks the lion into slot 3, then clears slot 3 again.
+const MOUSE_ROAD = [
+  ['click', cell(1)],
+  ['doubleClick', {x: 400, y: 140}],
+  ['drag', {x: 400, y: 140}, {x: 450, y: 140}],
+  ['drag', {x: 503, y: 140}, {x: 600, y: 140}],
+  ['click', cell(3)],
+  ['doubleClick', {x: 600, y: 165}],
+  ['rightClick', {x: 600, y: 165}],
+];
+
+// The messages the desktop program gets for a road, then for Record.
+function desktopMessages(road, records) {
+  const messages = [];
+  for (const [gesture, a, b] of road) {
+    if (gesture === 'rightClick')
+      messages.push(`rdown ${a.x} ${a.y} 2`, `rup ${a.x} ${a.y} 0`);
+    else
+      messages.push(...s.desktop[gesture](gesture === 'drag' ? a : a.x, gesture === 'drag' ? b : a.y));
+  }
+  for (let i = 0; i < records; ++i)
+    messages.push(...s.desktop.click(RECORD.x, RECORD.y));
+  return messages;
+}
+
+async function walkByMouse(page, road) {
+  for (const [gesture, a, b] of road) {
+    if (gesture === 'drag')
+      await s.mouse.drag(page, a, b);
+    else if (gesture === 'rightClick')
+      await s.mouse.click(page, a.x, a.y, {button: 'right'});
+    else
+      await s.mouse[gesture](page, a.x, a.y);
+    await s.settle(page);
+  }
+}
+
+const record = (page) => s.download(page, () => s.mouse.click(page, RECORD.x, RECORD.y));
+
+test('by mouse: each Record downloads the desktop\'s recording, numbering goes on after a reload',
+     async () => {
+       const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 2));
+       const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+       try {
+         const page = await s.open(context, site.origin, '?scene=3');
+         assert.strictEqual(await page.evaluate(() => window.quorvelStorage), true);
+         await walkByMouse(page, MOUSE_ROAD);
+         const first = await record(page);
+         assert.strictEqual(first.name, 'QUORVEL0.WAV');
+         assert.ok(first.bytes.equals(expected['QUORVEL0.WAV']), 'QUORVEL0.WAV as on the desktop');
+         await s.settle(page);
+         const second = await record(page);
+         assert.strictEqual(second.name, 'QUORVEL1.WAV');
+         assert.ok(second.bytes.equals(expected['QUORVEL1.WAV']), 'QUORVEL1.WAV as on the desktop');
+
+         await page.reload();
+         await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                                    {timeout: s.DEADLINE});
+         // The score starts empty again (an empty score records nothing): the same road.
+         await walkByMouse(page, MOUSE_ROAD);
+         const third = await record(page);
+         assert.strictEqual(third.name, 'QUORVEL2.WAV');
+         assert.ok(third.bytes.equals(expected['QUORVEL0.WAV']), 'the same recording, numbered on');
+         assert.deepStrictEqual(page.errors, []);
+       } finally {
+         await context.close();
+       }
+     });
+
+test('with storage refused the program runs and Record still downloads', async () => {
+  const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  try {
+    // As a locked-down browser does: any use of the storage throws.
+    await context.addInitScript(() => {
+      Object.defineProperty(window, 'indexedDB', {
+        get() {
+          throw new DOMException('The user denied permission to access the database.',
+                                 'SecurityError');
+        },
+      });
+    });
+    const page = await s.open(context, site.origin, '?scene=3');
+    assert.strictEqual(await page.evaluate(() => window.quorvelStorage), false);
+    await walkByMouse(page, MOUSE_ROAD);
+    const first = await record(page);
+    assert.strictEqual(first.name, 'QUORVEL0.WAV');
+    assert.ok(first.bytes.equals(expected['QUORVEL0.WAV']));
+  } finally {
+    await context.close();
+  }
+});
+
+test('by finger: tap, double tap, drag, a stretch near the outline, a long press that clears',
+     async () => {
+       // The finger presses 3 pixels inside the right outline (503) and ends 3 pixels short of
+       // 600: the same slot as the mouse's.
+       const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
+       const context = await browser.newContext({viewport: {width: 1024, height: 768},
+                                                 hasTouch: true});
+       try {
+         const page = await s.open(context, site.origin, '?scene=3');
+         const f = await s.finger(page);
+         const slot3 = (rgba) => {
+           const pixels = [];
+           for (let y = 154; y < 178; ++y)
+             for (let x = 564; x < 671; ++x)
+               pixels.push(...s.pixelAt(rgba, x, y));
+           return pixels.join();
+         };
+         const emptySlot3 = slot3(await s.canvasPixels(page));
+
+         await f.tap(cell(1).x, cell(1).y);
+         await s.settle(page);
+         await f.tap(400, 140);
+         await f.tap(400, 140);
+         await s.settle(page);
+         await f.drag({x: 400, y: 140}, {x: 450, y: 140});
+         await s.settle(page);
+         await f.drag({x: 500, y: 140}, {x: 597, y: 140});
+         await s.settle(page);
+         await f.tap(cell(3).x, cell(3).y);
+         await s.settle(page);
+         await f.tap(600, 165);
+         await f.tap(600, 165);
+         await s.settle(page);
+         assert.notStrictEqual(slot3(await s.canvasPixels(page)), emptySlot3, 'slot 3 assigned');
+         await f.hold(600, 165, () => s.waitForCanvas(page, 'the long press to clear slot 3',
+                                                        (rgba) => slot3(rgba) === emptySlot3));
+         await s.settle(page);
+         await s.shot(page, 'touch-road');
+
+         const [d] = await Promise.all([page.waitForEvent('download', {timeout: s.DEADLINE}),
+                                        f.tap(RECORD.x, RECORD.y)]);
+         const bytes = require('node:fs').readFileSync(await d.path());
+         assert.strictEqual(d.suggestedFilename(), 'QUORVEL0.WAV');
+         assert.ok(bytes.equals(expected['QUORVEL0.WAV']), 'QUORVEL0.WAV as on the desktop');
+         assert.deepStrictEqual(page.errors, []);
+       } finally {
+         await context.close();
+       }
+     });
