@@ -91,11 +91,7 @@ test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks
          const before = (await s.soundTap(page)).length;
          await s.mouse.click(page, 62 + 33 * 2 + 16, 146 + 16);
          const tap = await s.waitForTap(page, before + 11025);
-         const start = s.firstDifference(tap, ambience);
-         assert.ok(start >= before, 'the preview starts after the click');
-         const block = start - (start % 512);
-         for (let i = block; i < tap.length; ++i)
-           assert.strictEqual(tap[i], s.mixed(ambience, cat, block, i), `sample ${i}`);
+         assert.ok(s.previewStart(tap, ambience, cat, before) >= 0, 'the cat mixed in');
        } finally {
          await context.close();
        }

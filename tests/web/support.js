@@ -342,6 +342,23 @@ function firstDifference(tap, ambience) {
   return -1;
 }
 
+// The block at which the preview's mix begins, the first at or after from for which the whole
+// tap is the ambience before it and the ambience with the preview from it; -1 when none.
+function previewStart(tap, ambience, preview, from) {
+  const ambienceUntil = firstDifference(tap, ambience);
+  if (ambienceUntil < 0)
+    return -1;
+  for (let b = Math.floor(from / 512) * 512; b <= ambienceUntil; b += 512) {
+    let i = b;
+    while (i < tap.length && tap[i] === mixed(ambience, preview, b, i))
+      ++i;
+    if (i === tap.length)
+      return b;
+  }
+  return -1;
+}
+
+module.exports.previewStart = previewStart;
 module.exports.decodePng = decodePng;
 module.exports.soundTap = soundTap;
 module.exports.waitForTap = waitForTap;

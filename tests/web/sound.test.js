@@ -1,0 +1,81 @@
+// The page's sound tap: the mixer's own samples from the device's first block on. The ambience
+// loops byte for byte from its first sample, and a picked effect's preview is mixed over it
+// from the block after the click, as the device mixes it.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const s = require('./support');
+
+let browser, site;
+before(async () => {
+  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
+  site = await s.serve();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+test('the ambience loops from its first sample and a preview mixes over it', async () => {
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  try {
+    const page = await s.open(context, site.origin, '?scene=1&tap=1');
+    const ambience = s.wavSamples('MARE.WAV');
+    // Past the first wrap of the loop.
+    let tap = await s.waitForTap(page, ambience.length + 11025);
+    assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the ambience alone, looped');
+    assert.ok(await page.evaluate(() => window.quorvelSoundTap.every((b) => b.length === 512)));
+
+    // The lion, row 0 column 3.
+    const lion = s.wavSamples('LION.WAV');
+    const clicked = tap.length;
+    await s.mouse.click(page, 62 + 33 * 3 + 16, 146 + 16);
+    tap = await s.waitForTap(page, clicked + lion.length + 11025);
+    const start = s.previewStart(tap, ambience, lion, clicked);
+    assert.ok(start >= 0, 'the lion mixed over the ambience from one block on');
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('where the browser waits for a gesture, a click on the overlay starts the sound and is not the program\'s',
+     async () => {
+       const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+       try {
+         // Headless Chromium lets every page play: here the audio waits for resume(), as a
+         // browser that holds sound until a gesture does.
+         await context.addInitScript(() => {
+           const Browser = window.AudioContext;
+           window.AudioContext = class extends Browser {
+             constructor(options) {
+               super(options);
+               this.held = true;
+               super.suspend();
+             }
+             get state() {
+               return this.held ? 'suspended' : super.state;
+             }
+             resume() {
+               this.held = false;
+               return super.resume().then(() => this.dispatchEvent(new Event('statechange')));
+             }
+           };
+         });
+         const page = await s.open(context, site.origin, '?scene=1&tap=1');
+         await page.waitForSelector('#overlay:not([hidden])', {timeout: s.DEADLINE});
+         assert.strictEqual(await page.textContent('#overlay'), 'Clicca per iniziare');
+         await s.shot(page, 'start-overlay');
+         const before = await s.canvasPixels(page);
+         // Over a palette cell: were it the program's, the cat would be picked and heard.
+         await s.mouse.click(page, 62 + 33 * 2 + 16, 146 + 16);
+         await page.waitForSelector('#overlay', {state: 'hidden', timeout: s.DEADLINE});
+         const tap = await s.waitForTap(page, 11025);
+         assert.strictEqual(s.firstDifference(tap, s.wavSamples('MARE.WAV')), -1);
+         await s.settle(page);
+         assert.ok((await s.canvasPixels(page)).equals(before), 'nothing picked');
+       } finally {
+         await context.close();
+       }
+     });
