@@ -1,0 +1,138 @@
+// The message box as a modal dialog over the canvas, closed with Enter while the program goes
+// on: the measuring box of Control + right click, and the write-error box of a recording the
+// browser's storage refuses, which leaves nothing behind. And the end of the program.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const s = require('./support');
+
+let browser, site;
+before(async () => {
+  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
+  site = await s.serve();
+});
+after(async () => {
+  await browser?.close();
+  site?.server.close();
+});
+
+const DOG = {x: 62 + 33 + 16, y: 146 + 16};
+const RECORD = {x: 140, y: 35};
+
+async function withPage(query, run) {
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  try {
+    await run(await s.open(context, site.origin, query), context);
+  } finally {
+    await context.close();
+  }
+}
+
+async function rightClick(page, x, y, modifiers) {
+  for (const key of modifiers)
+    await page.keyboard.down(key);
+  await s.mouse.click(page, x, y, {button: 'right'});
+  for (const key of modifiers)
+    await page.keyboard.up(key);
+}
+
+const box = (page) => page.evaluate(() => {
+  const b = document.getElementById('box');
+  return b.open ? {caption: b.querySelector('.caption').textContent,
+                   text: b.querySelector('.text').textContent} : null;
+});
+
+async function closeWithEnter(page) {
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#box', {state: 'hidden', timeout: s.DEADLINE});
+  await s.settle(page);
+}
+
+// The slot's label pixels: the assigned name shows, a cleared slot is plain fill.
+const slot0 = async (page) => {
+  const rgba = await s.canvasPixels(page);
+  const row = [];
+  for (let x = 346; x < 453; ++x)
+    row.push(...s.pixelAt(rgba, x, 139));
+  return row.join();
+};
+
+test('Control + right click shows the coordinates; with Shift as well it clears instead',
+     async () => {
+       await withPage('?scene=3', async (page) => {
+         const empty = await slot0(page);
+         await s.mouse.click(page, DOG.x, DOG.y);
+         await s.mouse.doubleClick(page, 400, 140);
+         await s.settle(page);
+         const assigned = await slot0(page);
+         assert.notStrictEqual(assigned, empty);
+
+         await rightClick(page, 400, 140, ['Control']);
+         await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
+         assert.deepStrictEqual(await box(page), {caption: 'Coordinate click', text: '400, 140'});
+         await s.shot(page, 'message-box');
+         await closeWithEnter(page);
+         assert.strictEqual(await slot0(page), assigned, 'the box cleared nothing');
+
+         await rightClick(page, 400, 140, ['Control', 'Shift']);
+         await s.settle(page);
+         assert.strictEqual(await box(page), null);
+         assert.strictEqual(await slot0(page), empty, 'cleared');
+         // The program went on after Enter closed the box: it is still running.
+         assert.ok(await page.isHidden('#ended'));
+       });
+     });
+
+test('a recording the storage refuses shows the write error, is not downloaded and leaves nothing',
+     async () => {
+       await withPage('?scene=3', async (page, context) => {
+         const cdp = await context.newCDPSession(page);
+         await cdp.send('Storage.overrideQuotaForOrigin', {origin: site.origin, quotaSize: 1024});
+         const downloads = [];
+         page.on('download', (d) => downloads.push(d.suggestedFilename()));
+         await s.mouse.click(page, DOG.x, DOG.y);
+         await s.mouse.doubleClick(page, 400, 140);
+         await s.mouse.click(page, RECORD.x, RECORD.y);
+         await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
+         assert.deepStrictEqual(await box(page), {caption: 'Errore', text: 'Errore di scrittura sul file'});
+         await closeWithEnter(page);
+         const kept = await page.evaluate(() => new Promise((resolve) => {
+           const r = indexedDB.open('quorvel', 1);
+           r.onsuccess = () => {
+             const keys = r.result.transaction('recordings').objectStore('recordings').getAllKeys();
+             keys.onsuccess = () => resolve(keys.result);
+           };
+         }));
+         assert.deepStrictEqual(kept, []);
+
+         // With room again, the next number (a number tried is used up, as on the desktop).
+         await cdp.send('Storage.overrideQuotaForOrigin', {origin: site.origin});
+         const d = await s.download(page, () => s.mouse.click(page, RECORD.x, RECORD.y));
+         assert.strictEqual(d.name, 'QUORVEL1.WAV');
+         assert.deepStrictEqual(downloads, ['QUORVEL1.WAV']);
+       });
+     });
+
+const ENDINGS = [
+  {what: 'Enter', end: (page) => page.keyboard.press('Enter')},
+  {what: 'Esc', end: (page) => page.keyboard.press('Escape')},
+  {what: 'a click on Esci', end: (page) => s.mouse.click(page, 195, 35)},
+];
+
+for (const c of ENDINGS) {
+  test(`${c.what} ends the program, and the page offers to start it again`, async () => {
+    await withPage('?scene=2&tap=1', async (page) => {
+      await s.mouse.click(page, 300, 500);  // the focus on the page, as a user's first click
+      await s.settle(page);
+      await c.end(page);
+      await page.waitForSelector('#ended', {state: 'visible', timeout: s.DEADLINE});
+      assert.match(await page.textContent('#ended'), /Quorvel è terminato/);
+      assert.ok(await page.isHidden('#frame'));
+      await Promise.all([page.waitForNavigation({timeout: s.DEADLINE}), page.click('#ended a')]);
+      await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                                 {timeout: s.DEADLINE});
+      assert.ok(page.url().endsWith('?scene=2&tap=1'));
+    });
+  });
+}
