@@ -116,7 +116,7 @@ bool CMemorySoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBu
     // Allocate and fill outside the lock: a long ambience must not hold up the output.
     std::unique_ptr<std::uint8_t[]> samples;
     try {
-        samples = std::make_unique<std::uint8_t[]>(size);
+        samples = std::make_unique_for_overwrite<std::uint8_t[]>(size);
         m_buffers.push_back(std::make_unique<CBuffer>(*this, samples.get(), size));
     } catch (const std::bad_alloc&) {
         return false;
