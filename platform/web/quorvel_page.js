@@ -614,7 +614,17 @@
     }
     window.addEventListener('resize', layout);
     layout();
-    const [sounds, kept] = await Promise.all([loadSounds(), openStorage(), loadFont()]);
+    // The code loads and compiles while the sounds, the storage and the font load.
+    const code = WebAssembly.compileStreaming(fetch('quorvel.wasm'));
+    const script = document.createElement('script');
+    const glue = new Promise((resolve, reject) => {
+      script.onload = resolve;
+      script.onerror = reject;
+    });
+    script.src = 'quorvel.js';
+    document.head.append(script);
+    const [sounds, kept] =
+        await Promise.all([loadSounds(), openStorage(), loadFont(), code, glue]);
     storage = kept;
     window.quorvelStorage = Boolean(kept);
     // The scene is the command line's last argument; every other parameter is the page's.
@@ -623,6 +633,11 @@
     const settings = {
       page,
       arguments: args,
+      instantiateWasm(imports, ready) {
+        code.then((compiled) => WebAssembly.instantiate(compiled, imports))
+            .then((instance) => ready(instance));
+        return {};
+      },
       preRun: [() => {
         const fs = settings.FS;
         fs.mkdir('/quorvel');

@@ -40,8 +40,6 @@ function requirements() {
     missing.push('chromium');
   if (!fs.existsSync(path.join(SITE, 'quorvel.wasm')))
     missing.push(`the site (scripts/build-web) in ${SITE}`);
-  if (!REFERENCE || !fs.existsSync(REFERENCE))
-    missing.push('web_reference (QUORVEL_WEB_REFERENCE)');
   if (missing.length) {
     console.log(`skipped: missing ${missing.join(', ')}`);
     process.exit(SKIP);
@@ -67,8 +65,10 @@ function serve() {
       res.end();
       return;
     }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream'});
-    fs.createReadStream(target).pipe(res);
+    const body = fs.readFileSync(target);
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream',
+                        'Content-Length': body.length});
+    res.end(body);
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
@@ -212,8 +212,14 @@ function scratch(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `quorvel-web-${prefix}-`));
 }
 
+function requireReference() {
+  if (!REFERENCE || !fs.existsSync(REFERENCE))
+    throw new Error('web_reference is missing (QUORVEL_WEB_REFERENCE)');
+}
+
 // The desktop program's start-up screen: RGB bytes and the text controls' rectangles.
 function referenceScreen(argument) {
+  requireReference();
   const dir = scratch('screen');
   try {
     const out = path.join(dir, 'screen.rgb');
@@ -231,6 +237,7 @@ function referenceScreen(argument) {
 // The recordings the desktop program writes for the messages, by name; the command line ends
 // in the argument.
 function referenceRecordings(argument, messages) {
+  requireReference();
   const dir = scratch('record');
   try {
     execFileSync(REFERENCE, ['record', argument, SOUNDS, dir], {input: messages.join('\n') + '\n'});

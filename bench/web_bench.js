@@ -1,0 +1,180 @@
+// The web page's figures, measured in Debian's Chromium, printed as Google Benchmark's JSON so
+// that scripts/bench puts them in its one table: the page's load to its first frame against
+// the desktop program's start to its first frame, the code shipped, the CPU of an idle tab
+// with the ambience playing, and a palette click to the preview's first mixed sample.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const {execFileSync} = require('node:child_process');
+const s = require('../tests/web/support');
+
+const LOADS = 10;
+const CLICKS = 10;
+const PERIOD_MS = 512 / 11025 * 1000;
+
+const filter = (process.argv.find((a) => a.startsWith('--benchmark_filter=')) || '')
+                   .slice('--benchmark_filter='.length);
+const wanted = (name) => !filter || new RegExp(filter).test(name);
+
+function figure(name, ms, counters, goal) {
+  return {name, run_type: 'iteration', iterations: 1, real_time: ms, cpu_time: ms,
+          time_unit: 'ms', label: goal ? `goal: ${goal}` : '', ...counters};
+}
+const skipped = (name, why) => ({name, error_occurred: true, error_message: why});
+
+// The desktop program's start to its first frame, from the desktop's own start-up benchmark.
+function desktopFirstFrameMs() {
+  const bench = process.env.QUORVEL_STARTUP_BENCH;
+  if (!bench || !fs.existsSync(bench))
+    return null;
+  const out = execFileSync(bench, ['--benchmark_filter=BM_ProgramFirstFrame',
+                                   '--benchmark_format=json'], {encoding: 'utf8'});
+  const run = JSON.parse(out).benchmarks.find((b) => b.name.startsWith('BM_ProgramFirstFrame'));
+  return run && !run.error_occurred ? run.program_ms : null;
+}
+
+async function firstFrame(browser, origin) {
+  const times = [];
+  for (let i = 0; i < LOADS; ++i) {
+    const context = await browser.newContext();  // nothing cached
+    const page = await s.open(context, origin, '?scene=3');
+    times.push(await page.evaluate(() => window.quorvelFirstFrame));
+    await context.close();
+  }
+  const web = times.reduce((a, b) => a + b) / times.length;
+  const desktop = desktopFirstFrameMs();
+  if (desktop === null)
+    return skipped('BM_WebFirstFrame', 'no desktop figure (startup_bench needs a display)');
+  return figure('BM_WebFirstFrame', web, {web_ms: web, desktop_ms: desktop,
+                                          ratio_to_desktop: web / desktop},
+                'ratio_to_desktop <= 1.5');
+}
+
+function codeShipped() {
+  const files = ['quorvel.js', 'quorvel.wasm', 'quorvel_page.js'];
+  const bytes = files.map((f) => zlib.gzipSync(fs.readFileSync(path.join(s.SITE, f)), {level: 9}).length);
+  const total = bytes.reduce((a, b) => a + b);
+  return figure('BM_WebCodeShipped', 0, {gzip_KB: total / 1024, wasm_gzip_KB: bytes[1] / 1024,
+                                         js_gzip_KB: (bytes[0] + bytes[2]) / 1024},
+                'gzip_KB <= 400');
+}
+
+// CPU of every process of the browser over ten seconds of an idle page with its ambience.
+async function idleCpu(browser, origin) {
+  const context = await browser.newContext();
+  const page = await s.open(context, origin, '?scene=3');
+  const cdp = await browser.newBrowserCDPSession();
+  const cpu = async () => {
+    const {processInfo} = await cdp.send('SystemInfo.getProcessInfo');
+    const sum = (types) => processInfo.filter((p) => !types || types.includes(p.type))
+                               .reduce((t, p) => t + p.cpuTime, 0);
+    return {all: sum(null), tab: sum(['renderer'])};
+  };
+  await page.waitForTimeout(2000);  // past the start
+  const before = await cpu(), start = Date.now();
+  await page.waitForTimeout(10000);
+  const after = await cpu(), seconds = (Date.now() - start) / 1000;
+  await context.close();
+  const percent = (k) => (after[k] - before[k]) / seconds * 100;
+  return figure('BM_WebIdleCpu', seconds * 1000,
+                {tab_cpu_percent_of_a_core: percent('tab'),
+                 browser_cpu_percent_of_a_core: percent('all')},
+                'tab_cpu_percent_of_a_core < 2');
+}
+
+// The first block from which the tap is the ambience with the preview played from its start
+// (the last preview may still be sounding before it).
+function restartBlock(tap, ambience, preview, from) {
+  for (let b = Math.floor(from / 512) * 512; b + 4096 <= tap.length; b += 512) {
+    let i = b;
+    while (i < b + 4096 && tap[i] === s.mixed(ambience, preview, b, i))
+      ++i;
+    if (i === b + 4096)
+      return b;
+  }
+  return -1;
+}
+
+// A palette click to the first mixed block that holds the preview's first sample.
+async function clickToSound(browser, origin) {
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  // Notes when each block is mixed, beside the page's own tap.
+  await context.addInitScript(() => {
+    window.quorvelMixTimes = [];
+    const create = AudioContext.prototype.createScriptProcessor;
+    AudioContext.prototype.createScriptProcessor = function(...args) {
+      const node = create.apply(this, args);
+      let handler = null;
+      Object.defineProperty(node, 'onaudioprocess', {
+        get: () => handler,
+        set: (f) => {
+          if (handler === null && f)
+            node.addEventListener('audioprocess', (e) => {
+              const at = performance.now();
+              const before = window.quorvelSoundTap.length;
+              if (handler)
+                handler(e);
+              for (let i = before; i < window.quorvelSoundTap.length; ++i)
+                window.quorvelMixTimes.push(at);
+            });
+          handler = f;
+        },
+      });
+      return node;
+    };
+  });
+  const page = await s.open(context, origin, '?scene=1&tap=1');
+  await page.evaluate(() => {
+    document.getElementById('quorvel').addEventListener('pointerup', (e) => {
+      window.quorvelClickAt = performance.now();
+    }, {capture: true});
+  });
+  const ambience = s.wavSamples('MARE.WAV');
+  const effects = [0, 1, 2, 3, 5, 6, 7, 10, 11, 12].slice(0, CLICKS);
+  const names = ['BLACKBRD', 'CANE', 'CATCRY', 'LION', 'COW2', 'HORSE', 'ELEPHNT1', 'PAPERO',
+                 'MOTORCYC', 'CARSKIDS', 'STEAM5', 'AEREO', 'BIKEHORN'];
+  const latencies = [];
+  for (const effect of effects) {
+    const from = (await s.soundTap(page)).length;
+    await s.mouse.click(page, 62 + 33 * (effect % 5) + 16, 146 + 33 * Math.floor(effect / 5) + 16);
+    const preview = s.wavSamples(`${names[effect]}.WAV`);
+    const tap = await s.waitForTap(page, from + 8192);
+    const start = restartBlock(tap, ambience, preview, from);
+    const {clicked, times} = await page.evaluate(
+        () => ({clicked: window.quorvelClickAt, times: window.quorvelMixTimes}));
+    if (start >= 0)
+      latencies.push(times[start / 512] - clicked);
+  }
+  await context.close();
+  if (latencies.length === 0)
+    return skipped('BM_WebClickToSound', 'no preview found in the mixed output');
+  const mean = latencies.reduce((a, b) => a + b) / latencies.length;
+  return figure('BM_WebClickToSound', mean, {max_ms: Math.max(...latencies),
+                                              mean_ms: mean, goal_ms: PERIOD_MS + 10},
+                `max_ms <= ${(PERIOD_MS + 10).toFixed(1)}`);
+}
+
+async function main() {
+  const results = [];
+  if (wanted('BM_WebCodeShipped'))
+    results.push(codeShipped());
+  const browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
+  const site = await s.serve();
+  try {
+    for (const [name, run] of [['BM_WebFirstFrame', firstFrame], ['BM_WebIdleCpu', idleCpu],
+                               ['BM_WebClickToSound', clickToSound]])
+      if (wanted(name))
+        results.push(await run(browser, site.origin));
+  } finally {
+    await browser.close();
+    site.server.close();
+  }
+  console.log(JSON.stringify({benchmarks: results}, null, 1));
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
