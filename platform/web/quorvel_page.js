@@ -635,7 +635,8 @@
       arguments: args,
       instantiateWasm(imports, ready) {
         code.then((compiled) => WebAssembly.instantiate(compiled, imports))
-            .then((instance) => ready(instance));
+            .then((instance) => ready(instance))
+            .catch(() => fail('Quorvel non si è potuto avviare.'));
         return {};
       },
       preRun: [() => {

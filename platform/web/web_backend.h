@@ -47,10 +47,9 @@ public:
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
 
+private:
     // Turns one page event into the messages it means at the end of m_pending.
     void Translate(const CWebEvent& event);
-
-private:
     void ReleaseHeldButtons();
     std::uint32_t KeyStateFlags(std::int32_t webFlags) const;
     int CursorFor(CursorHandle cursor);
