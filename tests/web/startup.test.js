@@ -96,3 +96,26 @@ test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks
          await context.close();
        }
      });
+
+test('the cursors: the hand over the palette, the grab over a slot, the size over an outline, scaled with the canvas',
+     async () => {
+       for (const [viewport, k] of [[{width: 1024, height: 768}, 1], [{width: 1700, height: 1300}, 2]]) {
+         const context = await browser.newContext({viewport});
+         try {
+           const page = await s.open(context, site.origin, '?scene=3');
+           const cursorAt = async (x, y) => {
+             const p = await s.pagePoint(page, x, y);
+             await page.mouse.move(p.x, p.y);
+             await s.settle(page);
+             return page.evaluate(() => document.getElementById('quorvel').style.cursor);
+           };
+           const hand = await cursorAt(62 + 16, 146 + 16);
+           assert.match(hand, new RegExp(`^url\\("data:image/png;base64,[^)]+"\\) ${6 * k} 0, default$`));
+           assert.match(await cursorAt(400, 140), new RegExp(`\\) ${31 * k} ${6 * k}, default$`));
+           assert.strictEqual(await cursorAt(453, 140), 'ew-resize');
+           assert.strictEqual(await cursorAt(300, 500), 'default');
+         } finally {
+           await context.close();
+         }
+       }
+     });
