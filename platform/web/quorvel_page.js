@@ -61,15 +61,19 @@
     // The largest whole number of device pixels per client pixel that fits; below one, the
     // canvas is made smaller smoothly.
     const k = Math.floor(Math.min(innerWidth * dpr / outer.width, innerHeight * dpr / outer.height));
-    cssScale = k >= 1 ? k / dpr : Math.min(innerWidth / outer.width, innerHeight / outer.height);
+    // Below one, the border stays one device pixel (browsers draw no thinner one).
+    const border = k >= 1 ? k / dpr : 1 / dpr;
+    cssScale = k >= 1 ? k / dpr
+                      : Math.min((innerWidth - 2 * border) / client.width,
+                                 (innerHeight - 2 * border) / client.height);
     canvas.style.imageRendering = k >= 1 ? 'pixelated' : 'auto';
     canvas.style.width = `${client.width * cssScale}px`;
     canvas.style.height = `${client.height * cssScale}px`;
-    frame.style.borderWidth = `${cssScale}px`;
+    frame.style.borderWidth = `${border}px`;
     // Centred, on whole device pixels so that each client pixel stays k x k of them.
-    const snap = (v) => Math.max(0, Math.round(v * dpr) / dpr);
-    frame.style.left = `${snap((innerWidth - outer.width * cssScale) / 2)}px`;
-    frame.style.top = `${snap((innerHeight - outer.height * cssScale) / 2)}px`;
+    const snap = (v) => Math.max(0, Math.floor(v * dpr) / dpr);
+    frame.style.left = `${snap((innerWidth - client.width * cssScale - 2 * border) / 2)}px`;
+    frame.style.top = `${snap((innerHeight - client.height * cssScale - 2 * border) / 2)}px`;
     document.documentElement.style.setProperty('--scale', String(cssScale));
     window.quorvelScale = Math.max(k, 0);
     showCursor();
@@ -633,6 +637,14 @@
     const settings = {
       page,
       arguments: args,
+      // The program stopped short (in this build a failed allocation cannot be caught): the
+      // page says so rather than freezing on its last picture.
+      onAbort() {
+        ended = true;
+        closeSound();
+        frame.hidden = true;
+        fail('Quorvel si è interrotto per mancanza di memoria. Ricarica la pagina.');
+      },
       instantiateWasm(imports, ready) {
         code.then((compiled) => WebAssembly.instantiate(compiled, imports))
             .then((instance) => ready(instance))

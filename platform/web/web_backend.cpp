@@ -216,7 +216,9 @@ void CWebBackend::Translate(const CWebEvent& e) {
                 break;
             m_held |= b->held;
             bool twice = (e.flags & WEB_DOUBLE) != 0;  // the page tells a finger's double tap
-            if (!(e.flags & WEB_TOUCH)) {
+            if (e.flags & WEB_TOUCH) {
+                m_clicks = 0;  // a mouse press after it starts a count of its own
+            } else {
                 const bool near = std::abs(e.point.x - m_clickPoint.x) <= DOUBLE_CLICK_RADIUS &&
                                   std::abs(e.point.y - m_clickPoint.y) <= DOUBLE_CLICK_RADIUS;
                 const bool soon = e.time - m_clickTime <= DOUBLE_CLICK_MS;

@@ -119,3 +119,38 @@ test('the cursors: the hand over the palette, the grab over a slot, the size ove
          }
        }
      });
+
+test('where even the factor 1 does not fit (a portrait tablet) the canvas is made smaller and clicks still land',
+     async () => {
+       const context = await browser.newContext({viewport: {width: 600, height: 900}});
+       try {
+         const page = await s.open(context, site.origin, '?scene=3&tap=1');
+         assert.strictEqual(await page.evaluate(() => window.quorvelScale), 0);
+         const frame = await page.evaluate(() => {
+           const b = document.getElementById('frame').getBoundingClientRect();
+           return {left: b.left, right: b.right, top: b.top, bottom: b.bottom};
+         });
+         assert.ok(frame.left >= 0 && frame.right <= 600 && frame.top >= 0 && frame.bottom <= 900,
+                   JSON.stringify(frame));
+         const ambience = s.wavSamples('CITTA.WAV'), dog = s.wavSamples('CANE.WAV');
+         const before = (await s.soundTap(page)).length;
+         await s.mouse.click(page, 62 + 33 + 16, 146 + 16);
+         const tap = await s.waitForTap(page, before + 11025);
+         assert.ok(s.previewStart(tap, ambience, dog, before) >= 0, 'the dog picked');
+       } finally {
+         await context.close();
+       }
+     });
+
+test('opened as a file the page says it must be served', async () => {
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(`file://${require('node:path').resolve(s.SITE, 'index.html')}`);
+    await page.waitForSelector('#note:not([hidden])', {timeout: s.DEADLINE});
+    assert.match(await page.textContent('#note'), /http/);
+    assert.ok(await page.isHidden('#frame'));
+  } finally {
+    await context.close();
+  }
+});
