@@ -137,6 +137,9 @@ test('where even the factor 1 does not fit (a portrait tablet) the canvas is mad
          await s.mouse.click(page, 62 + 33 + 16, 146 + 16);
          const tap = await s.waitForTap(page, before + 11025);
          assert.ok(s.previewStart(tap, ambience, dog, before) >= 0, 'the dog picked');
+         // Turned to landscape on a large screen: recomputed at once.
+         await page.setViewportSize({width: 1700, height: 1300});
+         await page.waitForFunction(() => window.quorvelScale === 2, null, {timeout: s.DEADLINE});
        } finally {
          await context.close();
        }
