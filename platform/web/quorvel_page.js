@@ -2,6 +2,11 @@
 // folder and loads the font, starts the program, and then serves it: the canvas and its
 // scale, pointer, touch and key events, cursors, the message box, Web Audio and the browser's
 // storage of recordings. It runs code only when the browser has an event for it.
+//
+// For tests and benchmarks it sets window.quorvelFirstFrame (when the first frame was shown),
+// quorvelScale (the whole factor, 0 below one), quorvelStorage (whether the browser gave it
+// storage), quorvelIdle (the program waits with every event handled and painted) and, with
+// tap=1 in the address, quorvelSoundTap (every block the mixer made, as it made it).
 'use strict';
 
 (() => {
