@@ -642,13 +642,12 @@
     const settings = {
       page,
       arguments: args,
-      // The program stopped short (in this build a failed allocation cannot be caught): the
-      // page says so rather than freezing on its last picture.
+      // The program stopped short: the page says so rather than freezing on its last picture.
       onAbort() {
         ended = true;
         closeSound();
         frame.hidden = true;
-        fail('Quorvel si è interrotto per mancanza di memoria. Ricarica la pagina.');
+        fail('Quorvel si è interrotto. Ricarica la pagina.');
       },
       instantiateWasm(imports, ready) {
         code.then((compiled) => WebAssembly.instantiate(compiled, imports))
