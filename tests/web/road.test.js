@@ -164,3 +164,17 @@ test('by finger: tap, double tap, drag, a stretch near the outline, a long press
          await context.close();
        }
      });
+
+test('Alt with the underlined letter: Alt+R records', async () => {
+  const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD.slice(0, 2), 1));
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  try {
+    const page = await s.open(context, site.origin, '?scene=3');
+    await walkByMouse(page, MOUSE_ROAD.slice(0, 2));
+    const d = await s.download(page, () => page.keyboard.press('Alt+r'));
+    assert.strictEqual(d.name, 'QUORVEL0.WAV');
+    assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']));
+  } finally {
+    await context.close();
+  }
+});

@@ -40,6 +40,31 @@ test('the ambience loops from its first sample and a preview mixes over it', asy
   }
 });
 
+test('at the browser\'s own rate the tap is still the mixer\'s blocks, none dropped or repeated',
+     async () => {
+       const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+       try {
+         // A browser that plays only at its own rate refuses the mixer's.
+         await context.addInitScript(() => {
+           const Browser = window.AudioContext;
+           window.AudioContext = class extends Browser {
+             constructor(options) {
+               if (options && options.sampleRate)
+                 throw new DOMException('rate not supported', 'NotSupportedError');
+               super();
+             }
+           };
+         });
+         const page = await s.open(context, site.origin, '?scene=2&tap=1');
+         assert.notStrictEqual(await page.evaluate(() => new AudioContext().sampleRate), 11025);
+         const tap = await s.waitForTap(page, 3 * 11025);
+         assert.ok(await page.evaluate(() => window.quorvelSoundTap.every((b) => b.length === 512)));
+         assert.strictEqual(s.firstDifference(tap, s.wavSamples('AIRPORT.WAV')), -1);
+       } finally {
+         await context.close();
+       }
+     });
+
 test('where the browser waits for a gesture, a click on the overlay starts the sound and is not the program\'s',
      async () => {
        const context = await browser.newContext({viewport: {width: 1024, height: 768}});
