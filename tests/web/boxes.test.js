@@ -3,27 +3,19 @@
 // browser's storage refuses, which leaves nothing behind. And the end of the program.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-let browser, site;
-before(async () => {
-  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
-  site = await s.serve();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const shared = s.browserAndSite();
 
 const DOG = {x: 62 + 33 + 16, y: 146 + 16};
 const RECORD = {x: 140, y: 35};
 
 async function withPage(query, run) {
-  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
   try {
-    await run(await s.open(context, site.origin, query), context);
+    await run(await s.open(context, shared.site.origin, query), context);
   } finally {
     await context.close();
   }
@@ -88,7 +80,7 @@ test('a recording the storage refuses shows the write error, is not downloaded a
      async () => {
        await withPage('?scene=3', async (page, context) => {
          const cdp = await context.newCDPSession(page);
-         await cdp.send('Storage.overrideQuotaForOrigin', {origin: site.origin, quotaSize: 1024});
+         await cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin, quotaSize: 1024});
          const downloads = [];
          page.on('download', (d) => downloads.push(d.suggestedFilename()));
          await s.mouse.click(page, DOG.x, DOG.y);
@@ -107,7 +99,7 @@ test('a recording the storage refuses shows the write error, is not downloaded a
          assert.deepStrictEqual(kept, []);
 
          // With room again, the next number (a number tried is used up, as on the desktop).
-         await cdp.send('Storage.overrideQuotaForOrigin', {origin: site.origin});
+         await cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin});
          const d = await s.download(page, () => s.mouse.click(page, RECORD.x, RECORD.y));
          assert.strictEqual(d.name, 'QUORVEL1.WAV');
          assert.deepStrictEqual(downloads, ['QUORVEL1.WAV']);

@@ -3,19 +3,11 @@
 // goes on afterwards.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-let browser, site;
-before(async () => {
-  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
-  site = await s.serve();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const shared = s.browserAndSite();
 
 const ENDS = [
   {what: 'a release outside the canvas', end: async (page) => {
@@ -31,9 +23,9 @@ const ENDS = [
 
 for (const c of ENDS) {
   test(`a drag ends with ${c.what}`, async () => {
-    const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
     try {
-      const page = await s.open(context, site.origin, '?scene=5');
+      const page = await s.open(context, shared.site.origin, '?scene=5');
       const from = await s.pagePoint(page, 400, 140), to = await s.pagePoint(page, 460, 140);
       await page.mouse.move(from.x, from.y);
       await page.mouse.down();

@@ -4,19 +4,11 @@
 // refuses storage still gets its download.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-let browser, site;
-before(async () => {
-  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
-  site = await s.serve();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const shared = s.browserAndSite();
 
 const cell = (effect) => ({x: 62 + 33 * (effect % 5) + 16, y: 146 + 33 * Math.floor(effect / 5) + 16});
 const RECORD = {x: 140, y: 35};
@@ -64,9 +56,9 @@ const record = (page) => s.download(page, () => s.mouse.click(page, RECORD.x, RE
 test('by mouse: each Record downloads the desktop\'s recording, numbering goes on after a reload',
      async () => {
        const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 2));
-       const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
        try {
-         const page = await s.open(context, site.origin, '?scene=3');
+         const page = await s.open(context, shared.site.origin, '?scene=3');
          assert.strictEqual(await page.evaluate(() => window.quorvelStorage), true);
          await walkByMouse(page, MOUSE_ROAD);
          const first = await record(page);
@@ -93,7 +85,7 @@ test('by mouse: each Record downloads the desktop\'s recording, numbering goes o
 
 test('with storage refused the program runs and Record still downloads', async () => {
   const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
-  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
   try {
     // As a locked-down browser does: any use of the storage throws.
     await context.addInitScript(() => {
@@ -104,7 +96,7 @@ test('with storage refused the program runs and Record still downloads', async (
         },
       });
     });
-    const page = await s.open(context, site.origin, '?scene=3');
+    const page = await s.open(context, shared.site.origin, '?scene=3');
     assert.strictEqual(await page.evaluate(() => window.quorvelStorage), false);
     await walkByMouse(page, MOUSE_ROAD);
     const first = await record(page);
@@ -120,10 +112,10 @@ test('by finger: tap, double tap, drag, a stretch near the outline, a long press
        // The finger presses 3 pixels inside the right outline (503) and ends 3 pixels short of
        // 600: the same slot as the mouse's.
        const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
-       const context = await browser.newContext({viewport: {width: 1024, height: 768},
+       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768},
                                                  hasTouch: true});
        try {
-         const page = await s.open(context, site.origin, '?scene=3');
+         const page = await s.open(context, shared.site.origin, '?scene=3');
          const f = await s.finger(page);
          const slot3 = (rgba) => {
            const pixels = [];
@@ -167,9 +159,9 @@ test('by finger: tap, double tap, drag, a stretch near the outline, a long press
 
 test('Alt with the underlined letter: Alt+R records', async () => {
   const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD.slice(0, 2), 1));
-  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
   try {
-    const page = await s.open(context, site.origin, '?scene=3');
+    const page = await s.open(context, shared.site.origin, '?scene=3');
     await walkByMouse(page, MOUSE_ROAD.slice(0, 2));
     const d = await s.download(page, () => page.keyboard.press('Alt+r'));
     assert.strictEqual(d.name, 'QUORVEL0.WAV');

@@ -3,24 +3,16 @@
 // from the block after the click, as the device mixes it.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-let browser, site;
-before(async () => {
-  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
-  site = await s.serve();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const shared = s.browserAndSite();
 
 test('the ambience loops from its first sample and a preview mixes over it', async () => {
-  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
   try {
-    const page = await s.open(context, site.origin, '?scene=1&tap=1');
+    const page = await s.open(context, shared.site.origin, '?scene=1&tap=1');
     const ambience = s.wavSamples('MARE.WAV');
     // Past the first wrap of the loop.
     let tap = await s.waitForTap(page, ambience.length + 11025);
@@ -42,7 +34,7 @@ test('the ambience loops from its first sample and a preview mixes over it', asy
 
 test('at the browser\'s own rate the tap is still the mixer\'s blocks, none dropped or repeated',
      async () => {
-       const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
        try {
          // A browser that plays only at its own rate refuses the mixer's.
          await context.addInitScript(() => {
@@ -55,7 +47,7 @@ test('at the browser\'s own rate the tap is still the mixer\'s blocks, none drop
              }
            };
          });
-         const page = await s.open(context, site.origin, '?scene=2&tap=1');
+         const page = await s.open(context, shared.site.origin, '?scene=2&tap=1');
          assert.notStrictEqual(await page.evaluate(() => new AudioContext().sampleRate), 11025);
          const tap = await s.waitForTap(page, 3 * 11025);
          assert.ok(await page.evaluate(() => window.quorvelSoundTap.every((b) => b.length === 512)));
@@ -67,7 +59,7 @@ test('at the browser\'s own rate the tap is still the mixer\'s blocks, none drop
 
 test('where the browser waits for a gesture, a click on the overlay starts the sound and is not the program\'s',
      async () => {
-       const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
        try {
          // Headless Chromium lets every page play: here the audio waits for resume(), as a
          // browser that holds sound until a gesture does.
@@ -88,7 +80,7 @@ test('where the browser waits for a gesture, a click on the overlay starts the s
              }
            };
          });
-         const page = await s.open(context, site.origin, '?scene=1&tap=1');
+         const page = await s.open(context, shared.site.origin, '?scene=1&tap=1');
          await page.waitForSelector('#overlay:not([hidden])', {timeout: s.DEADLINE});
          assert.strictEqual(await page.textContent('#overlay'), 'Clicca per iniziare');
          await s.shot(page, 'start-overlay');

@@ -2,19 +2,11 @@
 // canvas is shown at the largest whole factor that fits, and a click lands where it was aimed.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-let browser, site;
-before(async () => {
-  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
-  site = await s.serve();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const shared = s.browserAndSite();
 
 // Every pixel outside the text's boxes, which the desktop's test font draws otherwise.
 function differences(rgba, reference) {
@@ -48,9 +40,9 @@ const SCENES = [
 
 for (const c of SCENES) {
   test(`start-up screen: ${c.what}`, async () => {
-    const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
     try {
-      const page = await s.open(context, site.origin, c.query);
+      const page = await s.open(context, shared.site.origin, c.query);
       const found = differences(await s.canvasPixels(page), s.referenceScreen(c.argument));
       assert.deepStrictEqual(found.slice(0, 5), [], `${found.length} pixels differ`);
       assert.deepStrictEqual(page.errors, []);
@@ -64,9 +56,9 @@ for (const c of SCENES) {
 
 test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks its cell',
      async () => {
-       const context = await browser.newContext({viewport: {width: 1700, height: 1300}});
+       const context = await shared.browser.newContext({viewport: {width: 1700, height: 1300}});
        try {
-         const page = await s.open(context, site.origin, '?scene=3&tap=1');
+         const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
          assert.strictEqual(await page.evaluate(() => window.quorvelScale), 2);
          const rgba = await s.canvasPixels(page);
          const box = await page.evaluate(() => {
@@ -100,9 +92,9 @@ test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks
 test('the cursors: the hand over the palette, the grab over a slot, the size over an outline, scaled with the canvas',
      async () => {
        for (const [viewport, k] of [[{width: 1024, height: 768}, 1], [{width: 1700, height: 1300}, 2]]) {
-         const context = await browser.newContext({viewport});
+         const context = await shared.browser.newContext({viewport});
          try {
-           const page = await s.open(context, site.origin, '?scene=3');
+           const page = await s.open(context, shared.site.origin, '?scene=3');
            const cursorAt = async (x, y) => {
              const p = await s.pagePoint(page, x, y);
              await page.mouse.move(p.x, p.y);
@@ -122,9 +114,9 @@ test('the cursors: the hand over the palette, the grab over a slot, the size ove
 
 test('where even the factor 1 does not fit (a portrait tablet) the canvas is made smaller and clicks still land',
      async () => {
-       const context = await browser.newContext({viewport: {width: 600, height: 900}});
+       const context = await shared.browser.newContext({viewport: {width: 600, height: 900}});
        try {
-         const page = await s.open(context, site.origin, '?scene=3&tap=1');
+         const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
          assert.strictEqual(await page.evaluate(() => window.quorvelScale), 0);
          const frame = await page.evaluate(() => {
            const b = document.getElementById('frame').getBoundingClientRect();
@@ -146,7 +138,7 @@ test('where even the factor 1 does not fit (a portrait tablet) the canvas is mad
      });
 
 test('opened as a file the page says it must be served', async () => {
-  const context = await browser.newContext();
+  const context = await shared.browser.newContext();
   try {
     const page = await context.newPage();
     await page.goto(`file://${require('node:path').resolve(s.SITE, 'index.html')}`);

@@ -9,6 +9,7 @@ const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const {execFileSync} = require('node:child_process');
+const {before, after} = require('node:test');
 
 const SKIP = 77;
 const SITE = process.env.QUORVEL_WEB_SITE || path.join(__dirname, '../../build-web/site');
@@ -385,5 +386,21 @@ async function download(page, action) {
   return {name: d.suggestedFilename(), bytes: fs.readFileSync(file)};
 }
 
+// The browser and the site's server that one file's tests share: started before them, closed
+// after them.
+function browserAndSite() {
+  const shared = {browser: null, site: null};
+  before(async () => {
+    shared.browser = await launch(['--autoplay-policy=no-user-gesture-required']);
+    shared.site = await serve();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.site?.server.close();
+  });
+  return shared;
+}
+
+module.exports.browserAndSite = browserAndSite;
 module.exports.settle = settle;
 module.exports.download = download;

@@ -2,19 +2,11 @@
 // Control + Z and Control + Y (or Control + Shift + Z) do, matched by character.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-let browser, site;
-before(async () => {
-  browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
-  site = await s.serve();
-});
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
+const shared = s.browserAndSite();
 
 const slot0 = async (page) => {
   const rgba = await s.canvasPixels(page);
@@ -36,9 +28,9 @@ const CASES = [
 
 for (const c of CASES) {
   test(`undo and redo by ${c.what}`, async () => {
-    const context = await browser.newContext({viewport: {width: 1024, height: 768}, hasTouch: true});
+    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}, hasTouch: true});
     try {
-      const page = await s.open(context, site.origin, '?scene=4');
+      const page = await s.open(context, shared.site.origin, '?scene=4');
       const f = await s.finger(page);
       const empty = await slot0(page);
       await f.tap(62 + 33 + 16, 146 + 16);
