@@ -2,6 +2,7 @@
 the launcher run from there in a temporary home, and the generated sounds to make files from."""
 
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -56,7 +57,9 @@ class Tree:
         e.update(env or {})
         argv = [self.launcher, *args]
         if user:
-            argv = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"] + argv
+            entry = pwd.getpwnam(user)  # by number: the user's group need not bear its name
+            argv = ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}",
+                    "--clear-groups"] + argv
         return subprocess.run(argv, env=e, capture_output=True, text=True, timeout=120)
 
 

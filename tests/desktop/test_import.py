@@ -173,7 +173,8 @@ def test():
         before = installed.snapshot(locked)
         out = tree.run("--folder", locked, "--import", inputs["wav16"][0], "CANE", home=home,
                        user="nobody")
-        assert out.returncode == 1 and out.stderr.count("\n") == 1, out.stderr
+        assert out.returncode == 1 and out.stderr.startswith("quorvel: "), out.stderr
+        assert out.stderr.count("\n") == 1, out.stderr
         assert installed.snapshot(locked) == before, "a failed import changed the folder"
     else:
         print("not root: the unwritable-folder case is left out")
