@@ -123,12 +123,26 @@ struct Installation {
     fs::path sounds;
 };
 
-Installation FindInstallation() {
+// Nothing when the launcher cannot see its own path (no /proc): paths relative to an unknown
+// place would make links that point nowhere.
+std::optional<Installation> FindInstallation() {
     std::error_code ec;
-    fs::path self = fs::canonical("/proc/self/exe", ec);
+    const fs::path self = fs::canonical("/proc/self/exe", ec);
+    if (ec)
+        return std::nullopt;
     const fs::path bin = self.parent_path();
-    return {(bin / QUORVEL_PROGRAM_FROM_BIN).lexically_normal(),
-            (bin / QUORVEL_SOUNDS_FROM_BIN).lexically_normal()};
+    return Installation{(bin / QUORVEL_PROGRAM_FROM_BIN).lexically_normal(),
+                        (bin / QUORVEL_SOUNDS_FROM_BIN).lexically_normal()};
+}
+
+// A command whose whole job is what it prints fails when the printing does (a full disk, a
+// closed pipe).
+int Printed(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        Say(std::string("non riesco a scrivere: ") + std::strerror(errno));
+        return kFailureStatus;
+    }
+    return status;
 }
 
 std::string Padded(const std::string& text, std::size_t width) {
@@ -216,11 +230,11 @@ int main(int argc, char** argv) {
     }
     if (command.kind == Command::Help) {
         PrintHelp();
-        return 0;
+        return Printed(0);
     }
     if (command.kind == Command::Version) {
         std::printf("quorvel %s\n", QUORVEL_VERSION);
-        return 0;
+        return Printed(0);
     }
     const std::string& scene = command.scene.value_or("1");
     if (scene.size() != 1 || scene[0] < '1' || scene[0] >= '1' + SCENE_COUNT) {
@@ -236,11 +250,21 @@ int main(int argc, char** argv) {
         }
     }
 
-    const Installation installation = FindInstallation();
+    const std::optional<Installation> installation = FindInstallation();
+    if (!installation) {
+        Say("non trovo dove è installato il programma (/proc/self/exe)");
+        return kNoProgramStatus;
+    }
+    std::error_code ec;
     const fs::path place = command.folder.empty()
                                ? DefaultFolder(HomeFolder(), std::getenv("XDG_CONFIG_HOME"))
-                               : fs::absolute(command.folder);
-    const SoundFolder folder(place, installation.sounds);
+                               : fs::absolute(command.folder, ec);
+    if (ec) {
+        Say("non so dove sia " + command.folder + ": la cartella corrente non si trova (" +
+            ec.message() + ")");
+        return kFailureStatus;
+    }
+    const SoundFolder folder(place, installation->sounds);
     std::string problem;
     const bool usable = folder.Prepare(problem);
     if (!problem.empty())
@@ -254,8 +278,8 @@ int main(int argc, char** argv) {
         case Command::Restore:
             return Restore(folder, *sound);
         case Command::List:
-            return List(folder);
+            return Printed(List(folder));
         default:
-            return Run(folder, installation.program, command.scene);
+            return Run(folder, installation->program, command.scene);
     }
 }

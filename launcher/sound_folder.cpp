@@ -42,8 +42,9 @@ unsigned HighestAside(const fs::path& aside, const SoundName& sound) {
     const std::string prefix = std::string(sound.base) + ".";
     unsigned highest = 0;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(aside, ec)) {
-        const std::string name = entry.path().filename().string();
+    // The iterator's own increment would throw on a read error: this one stops there.
+    for (fs::directory_iterator it(aside, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         if (!name.starts_with(prefix) || !name.ends_with(".WAV"))
             continue;
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
@@ -71,9 +72,11 @@ fs::path SoundFolder::InstalledOf(const SoundName& sound) const {
 bool SoundFolder::Prepare(std::string& problem) const {
     std::error_code ec;
     fs::create_directories(m_folder, ec);
-    if (!fs::is_directory(m_folder)) {
+    std::error_code statError;
+    if (!fs::is_directory(m_folder, statError)) {
+        const std::error_code& why = ec ? ec : statError;
         problem = "non riesco a creare la cartella " + m_folder.string() +
-                  (ec ? ": " + ec.message() : ": c'è un file con quel nome");
+                  (why ? ": " + why.message() : ": c'è un file con quel nome");
         return false;
     }
     for (const SoundName& sound : AllSounds()) {

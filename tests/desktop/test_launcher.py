@@ -7,6 +7,7 @@ that what the launcher hands over is read back exactly (the real program runs in
 test_installed.py)."""
 
 import os
+import subprocess
 
 import installed
 
@@ -118,13 +119,37 @@ def test():
     assert out.returncode == 0 and out.stdout.startswith("quorvel "), out
     assert os.listdir(home) == []
 
-    # A folder that cannot be made: a message, status 1, nothing started.
+    # A folder that cannot be made or found: a message, status 1, nothing started. A folder
+    # the user may not look into is shut to root only by running as someone else.
     blocker = os.path.join(home, "file")
     with open(blocker, "w") as f:
         f.write("x")
-    out = tree.run("--folder", os.path.join(blocker, "Quorvel"), home=home)
-    assert out.returncode == 1 and out.stderr.startswith("quorvel: "), out
-    assert started(record) is None
+    shut = installed.temp_folder("quorvel-shut-")
+    os.chmod(shut, 0o700 if os.getuid() == 0 else 0)
+    user = "nobody" if os.getuid() == 0 else None
+    gone = os.path.join(installed.temp_folder("quorvel-gone-"), "here")
+    from_gone = ["sh", "-c", 'mkdir "$1" && cd "$1" && rmdir "$1" && exec "$2" --folder Q "$3"',
+                 "sh", gone, tree.launcher]
+    for label, run in (
+            ("a file in the way", lambda a: tree.run("--folder", os.path.join(blocker, "Quorvel"),
+                                                     *a, home=home)),
+            ("a folder shut", lambda a: tree.run("--folder", os.path.join(shut, "in", "Quorvel"),
+                                                 *a, home=home, user=user)),
+            ("the current folder gone", lambda a: subprocess.run(
+                from_gone + a, env={"HOME": home}, capture_output=True, text=True, timeout=60))):
+        for args in (["3"], ["--list"]):
+            out = run(args)
+            assert out.returncode == 1, (label, args, out.returncode, out.stderr)
+            assert out.stderr.startswith("quorvel: ") and out.stderr.count("\n") == 1, out.stderr
+            assert started(record) is None, label
+    os.chmod(shut, 0o755)
+
+    # A command whose job is to print fails when its output cannot be written.
+    for args in (["--help"], ["--version"], ["--list"]):
+        with open("/dev/full", "w") as full:
+            out = subprocess.run([tree.launcher, *args], env={"HOME": home}, stdout=full,
+                                 stderr=subprocess.PIPE, text=True, timeout=60)
+        assert out.returncode == 1 and out.stderr.count("\n") == 1, (args, out.stderr)
 
     # A tree moved elsewhere still finds its parts; links to the old place are made anew.
     moved = tree.prefix + "-moved"
