@@ -23,15 +23,14 @@ constexpr double ONSET_LEAD_SECONDS = 0.005;
 enum class SoundKind { Effect, Ambience };
 
 // Reads the file, mixes it to mono, removes DC and resamples it to PROGRAM_RATE, full scale
-// +-1.0. Reads
-// only as much as the kind can use. False with a line in error for a file it cannot read or
-// one that holds no samples.
+// +-1.0. Reads only as much as the kind can use. False with a line in error for a file it cannot
+// read or one that holds no samples.
 bool DecodeSound(const std::string& path, SoundKind kind, std::vector<float>& samples,
                  std::string& error);
 
-// The shaping after decoding, in place: an effect trimmed of its leading silence
-// and cut with a fade; an ambience cut with a crossfaded loop seam; then the loudness of its
-// kind. Empty when nothing but silence is left.
+// The shaping after decoding, in place: an effect trimmed of its leading silence and cut with a
+// fade; an ambience cut with a crossfaded loop seam; then the loudness of its kind. Empty when
+// nothing but silence is left.
 void ShapeSound(std::vector<float>& samples, SoundKind kind);
 
 // The whole file as the program reads it: the 44-byte header, then the samples.

@@ -98,8 +98,13 @@ def loudness(path):
     return float(out.stdout)
 
 
-def run(test):
-    test()
+def clean_up():
+    """Removes the temporary folders; left in place after a failure, to be looked at."""
     for folder in _made:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def run(test):
+    test()
+    clean_up()
     print("1 passed, 0 failed")

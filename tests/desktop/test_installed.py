@@ -1,8 +1,9 @@
 """The installed tree as the desktop uses it: the menu entry, the metainfo and the manual page
 checked by their validators, each of the entry's five actions run as the menu runs it (the
 real program in a real window under Xvfb, in the music folder of a temporary home, showing its
-scene, with a damaged own sound among them), a sound imported into the music folder heard in the disk audio output when its icon is
-clicked, and a recording landing in the music folder."""
+scene, with a damaged own sound among them), a sound imported into the music folder heard in
+the disk audio output when its icon is clicked, and a recording landing in the music folder.
+Screenshots are kept in QUORVEL_E2E_SHOTS (default: installed_shots in the current folder)."""
 
 import configparser
 import os
@@ -16,6 +17,7 @@ import test_editor_road
 
 BITMAPS = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "bitmaps")
 APP_ID = "org.quorvel.Quorvel"
+SHOTS = os.environ.get("QUORVEL_E2E_SHOTS", os.path.join(os.getcwd(), "installed_shots"))
 ACTIONS = [("sea", "Al mare", "At the seaside", "1", "sea"),
            ("airport", "All'aeroporto", "At the airport", "2", "airport"),
            ("city", "In città", "In the city", "3", "city"),
@@ -84,6 +86,7 @@ def test(display):
     desktop = check_files(tree)
     home = installed.temp_folder("quorvel-home-")
     music = os.path.join(home, "Music", "Quorvel")
+    os.makedirs(SHOTS, exist_ok=True)
 
     # A damaged own sound dropped in by hand: the program's own handling of a damaged file,
     # and nothing else breaks.
@@ -100,7 +103,7 @@ def test(display):
             out = subprocess.run(["xprop", "-display", display.name, "-id", program.window,
                                   "WM_CLASS"], capture_output=True, text=True)
             assert out.stdout.strip() == 'WM_CLASS(STRING) = "quorvel", "quorvel"', out.stdout
-            display.screenshot(os.path.join(home, "seaside.png"))
+            display.screenshot(os.path.join(SHOTS, "seaside.png"))
         program.key("Escape")
         assert program.wait_exit() == 0
     assert sorted(os.listdir(music)) == sorted(n + ".WAV" for n in installed.sound_names())
@@ -127,7 +130,7 @@ def test(display):
     program.key("alt+r")
     recording = os.path.join(music, "QUORVEL0.WAV")
     harness.wait_for("the recording in the music folder", lambda: os.path.exists(recording))
-    display.screenshot(os.path.join(home, "recorded.png"))
+    display.screenshot(os.path.join(SHOTS, "recorded.png"))
     program.key("Escape")
     assert program.wait_exit() == 0
     with open(program.audio, "rb") as f:
@@ -153,11 +156,11 @@ def test(display):
         written = f.read()
     assert written == test_editor_road.reference_recording(music, [("BLACKBRD", 345, 454)]), (
         "the recording is not the imported sound in its slot")
-    print(f"imported bird heard from output byte {p}; screenshots in {home}")
+    print(f"imported bird heard from output byte {p}; screenshots in {SHOTS}")
 
 
 if __name__ == "__main__":
     installed.require("Xvfb", "xdotool", "xprop", "desktop-file-validate", "appstreamcli",
                       "man", "sox", "identify")
     harness.run(test)
-    installed.run(lambda: None)
+    installed.clean_up()
