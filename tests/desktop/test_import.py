@@ -113,6 +113,7 @@ def test():
 
     # The effect's DC offset is gone: the samples centre on 128.
     out = tree.run("--import", inputs["wav16"][0], "CANE", home=home)
+    assert out.returncode == 0, out.stderr
     _, samples = installed.wav(os.path.join(music, "CANE.WAV"))
     assert abs(sum(samples) / len(samples) - 128) < 1.0
 
