@@ -7,6 +7,8 @@ changing nothing."""
 
 import math
 import os
+import resource
+import signal
 import struct
 import subprocess
 import wave
@@ -179,6 +181,27 @@ def test():
         assert installed.snapshot(locked) == before, "a failed import changed the folder"
     else:
         print("not root: the unwritable-folder case is left out")
+
+    # A disk that fills while the new file is written (a file-size limit stands in for it):
+    # the write fails and is said, or the launcher is stopped in the middle; either way the
+    # own file stays as it was and no part of the new one takes its name.
+    before = installed.snapshot(music)
+    for label, stop in (("write refused", False), ("stopped mid-write", True)):
+        def limited(stop=stop):
+            resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL if stop else signal.SIG_IGN)
+
+        out = subprocess.run([tree.launcher, "--import", inputs["wav16"][0], "CANE"],
+                             env={"HOME": home}, capture_output=True, text=True, timeout=120,
+                             preexec_fn=limited)
+        if stop:
+            assert out.returncode == -signal.SIGXFSZ, (label, out.returncode, out.stderr)
+        else:
+            assert out.returncode == 1 and out.stderr.startswith("quorvel: "), out.stderr
+        after = installed.snapshot(music)
+        leftovers = {k for k in after.keys() - before.keys() if k.startswith(".CANE.WAV.")}
+        assert not leftovers or stop, f"{label}: {leftovers} left behind"
+        assert {k: v for k, v in after.items() if k not in leftovers} == before, label
 
 
 if __name__ == "__main__":
