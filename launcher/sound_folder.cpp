@@ -37,6 +37,14 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// Two names of one file (or of one link).
+bool SameFile(const fs::path& a, const fs::path& b) {
+    struct stat first;
+    struct stat second;
+    return lstat(a.c_str(), &first) == 0 && lstat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // The highest n of the folder's NAME.n.WAV files, 0 when there is none.
 unsigned HighestAside(const fs::path& aside, const SoundName& sound) {
     const std::string prefix = std::string(sound.base) + ".";
@@ -176,11 +184,16 @@ bool SoundFolder::PutInPlace(const SoundName& sound, const fs::path& temp, fs::p
     if (rename(temp.c_str(), file.c_str()) != 0) {
         error = "non riesco a scrivere " + file.string() + ": " + Reason(errno);
         unlink(temp.c_str());
-        // Undo the move aside: either the second name goes, or the file comes back.
-        if (!aside.empty() && !fs::exists(fs::symlink_status(file, ec)))
-            rename(aside.c_str(), file.c_str());
-        else if (!aside.empty())
+        // Undo the move aside: the second name goes only while the file still has its own;
+        // a file that was moved comes back unless something has taken its name meanwhile, and
+        // then it stays aside. Its last name is never removed.
+        const auto back = [&] {
+            return renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+        };
+        if (!aside.empty() && SameFile(aside, file))
             unlink(aside.c_str());
+        else if (!aside.empty() && back() != 0)
+            error += " (il suono di prima è in " + aside.string() + ")";
         aside.clear();
         return false;
     }
