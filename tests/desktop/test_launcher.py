@@ -164,6 +164,12 @@ def test():
     assert_prepared(tree, music)
     assert started(record)[1] == [tree.program, "1"]
 
+    # No program where the launcher looks: a message and status 127.
+    os.remove(tree.program)
+    out = tree.run("1", home=first_home)
+    assert out.returncode == 127 and out.stderr.startswith("quorvel: "), out
+    assert out.stderr.count("\n") == 1, out.stderr
+
 
 if __name__ == "__main__":
     installed.require()
