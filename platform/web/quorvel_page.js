@@ -232,7 +232,15 @@
     let size = 256;
     while (size < frames / step && size < 16384)
       size *= 2;
-    const node = context.createScriptProcessor(size, 0, 1);
+    // A browser may make the context and still refuse to play: the program then runs silent.
+    let node;
+    try {
+      node = context.createScriptProcessor(size, 0, 1);
+      node.connect(context.destination);
+    } catch (e) {
+      context.close();
+      return false;
+    }
     let samples = null, at = frames;
     node.onaudioprocess = (e) => {
       const out = e.outputBuffer.getChannelData(0);
@@ -248,7 +256,6 @@
         at += step;
       }
     };
-    node.connect(context.destination);
     sound = {context, node};
     // Where the browser waits for a gesture before it plays, a click on the overlay starts the
     // sound; that click is the overlay's, not the program's.

@@ -96,3 +96,47 @@ test('where the browser waits for a gesture, a click on the overlay starts the s
          await context.close();
        }
      });
+
+// Where the browser gives no sound, the program runs silent: it starts, picks and plays on.
+const NO_SOUND = [
+  {what: 'a browser without Web Audio', script: () => { delete window.AudioContext; }},
+  {
+    what: 'an AudioContext the browser refuses',
+    script: () => {
+      window.AudioContext = class {
+        constructor() {
+          throw new DOMException('no output device', 'NotAllowedError');
+        }
+      };
+    },
+  },
+  {
+    what: 'a sound node the browser refuses',
+    script: () => {
+      AudioContext.prototype.createScriptProcessor = () => {
+        throw new DOMException('not supported', 'NotSupportedError');
+      };
+    },
+  },
+];
+
+for (const c of NO_SOUND) {
+  test(`with ${c.what} the program runs silent`, async () => {
+    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
+    try {
+      await context.addInitScript(c.script);
+      const page = await s.open(context, shared.site.origin, '?scene=1&tap=1');
+      await s.settle(page);
+      const before = await s.canvasPixels(page);
+      await s.mouse.click(page, 62 + 33 * 3 + 16, 146 + 16);  // picks the lion
+      await s.settle(page);
+      assert.ok(!(await s.canvasPixels(page)).equals(before), 'the lion picked');
+      assert.ok(await page.isHidden('#note'));
+      assert.ok(await page.isHidden('#overlay'));
+      assert.deepStrictEqual(await page.evaluate(() => window.quorvelSoundTap.length), 0);
+      assert.deepStrictEqual(page.errors, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
