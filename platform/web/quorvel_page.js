@@ -339,36 +339,58 @@
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   }
 
+  // The recordings that storage holds, as far as this page knows: those there at start, those
+  // it kept, and those another tab of the page kept since.
+  const keptNames = new Set();
+
+  // Whether another tab has kept a recording under the name since this page started: the
+  // folder then has it too, so the program moves on to the next number.
+  async function keptElsewhere(name) {
+    if (!storage || !RECORDING.test(name) || keptNames.has(name))
+      return false;
+    try {
+      if (!(await request(storage.db.transaction(STORE).objectStore(STORE).count(name))))
+        return false;
+    } catch (e) {
+      return false;  // the commit at the close still refuses to replace it
+    }
+    keptNames.add(name);
+    module.FS.writeFile(name, new Uint8Array(0));
+    return true;
+  }
+
   // Resolves true once the whole file is committed to storage (or there is none) and has been
-  // handed to the browser's download.
+  // handed to the browser's download; false when either fails. A recording never replaces one
+  // that storage holds.
   async function keepFile(name) {
     if (!RECORDING.test(name))
       return true;
-    const bytes = module.FS.readFile(name);
-    if (storage) {
-      try {
+    try {
+      const bytes = module.FS.readFile(name);
+      if (storage) {
         await new Promise((resolve, reject) => {
           const t = storage.db.transaction(STORE, 'readwrite', {durability: 'strict'});
-          t.objectStore(STORE).put(bytes, name);
+          t.objectStore(STORE).add(bytes, name);
           t.oncomplete = resolve;
           t.onerror = () => reject(t.error);
           t.onabort = () => reject(t.error);
         });
-      } catch (e) {
-        return false;
+        keptNames.add(name);
       }
+      download(name, bytes);
+      return true;
+    } catch (e) {
+      return false;
     }
-    download(name, bytes);
-    return true;
   }
 
   function forgetFile(name) {
-    if (storage && RECORDING.test(name)) {
-      try {
-        storage.db.transaction(STORE, 'readwrite').objectStore(STORE).delete(name);
-      } catch (e) {
-        // Nothing was kept under that name.
-      }
+    if (!storage || !keptNames.delete(name))
+      return;  // only what storage holds; never another tab's recording under a name tried here
+    try {
+      storage.db.transaction(STORE, 'readwrite').objectStore(STORE).delete(name);
+    } catch (e) {
+      // Storage has gone: nothing is kept there.
     }
   }
 
@@ -605,6 +627,7 @@
     renderText,
     openSound,
     closeSound,
+    keptElsewhere,
     keepFile,
     forgetFile,
     programEnded() {
@@ -670,8 +693,10 @@
           if (bytes)
             fs.writeFile(name, bytes);
         // The kept recordings' names, so that numbering goes on; their bytes stay in storage.
-        for (const name of kept ? kept.names : [])
+        for (const name of kept ? kept.names : []) {
+          keptNames.add(name);
           fs.writeFile(name, new Uint8Array(0));
+        }
       }],
     };
     // The settings become the program's module: the backend reaches the page through them.

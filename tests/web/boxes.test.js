@@ -89,14 +89,7 @@ test('a recording the storage refuses shows the write error, is not downloaded a
          await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
          assert.deepStrictEqual(await box(page), {caption: 'Errore', text: 'Errore di scrittura sul file'});
          await closeWithEnter(page);
-         const kept = await page.evaluate(() => new Promise((resolve) => {
-           const r = indexedDB.open('quorvel', 1);
-           r.onsuccess = () => {
-             const keys = r.result.transaction('recordings').objectStore('recordings').getAllKeys();
-             keys.onsuccess = () => resolve(keys.result);
-           };
-         }));
-         assert.deepStrictEqual(kept, []);
+         assert.deepStrictEqual(await s.storedRecordings(page), {});
 
          // With room again, the next number (a number tried is used up, as on the desktop).
          await cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin});

@@ -83,6 +83,31 @@ test('by mouse: each Record downloads the desktop\'s recording, numbering goes o
        }
      });
 
+test('two tabs of the page: the one started first takes the next number and replaces nothing',
+     async () => {
+       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
+       try {
+         // Both start with nothing kept.
+         const first = await s.open(context, shared.site.origin, '?scene=3');
+         const second = await s.open(context, shared.site.origin, '?scene=3');
+         await walkByMouse(second, MOUSE_ROAD.slice(0, 2));
+         const dog = await record(second);
+         assert.strictEqual(dog.name, 'QUORVEL0.WAV');
+
+         await walkByMouse(first, [['click', cell(3)], ['doubleClick', {x: 400, y: 140}]]);
+         const lion = await record(first);
+         assert.strictEqual(lion.name, 'QUORVEL1.WAV');
+         assert.ok(!lion.bytes.equals(dog.bytes));
+         const kept = await s.storedRecordings(first);
+         assert.deepStrictEqual(Object.keys(kept).sort(), ['QUORVEL0.WAV', 'QUORVEL1.WAV']);
+         assert.ok(kept['QUORVEL0.WAV'].equals(dog.bytes), 'the other tab\'s recording kept');
+         assert.ok(kept['QUORVEL1.WAV'].equals(lion.bytes));
+         assert.deepStrictEqual([...first.errors, ...second.errors], []);
+       } finally {
+         await context.close();
+       }
+     });
+
 test('with storage refused the program runs and Record still downloads', async () => {
   const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
   const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});

@@ -401,6 +401,37 @@ function browserAndSite() {
   return shared;
 }
 
+// The recordings the page's storage holds, by name.
+async function storedRecordings(page) {
+  const stored = await page.evaluate(() => new Promise((resolve, reject) => {
+    const r = indexedDB.open('quorvel', 1);
+    r.onerror = () => reject(r.error);
+    r.onsuccess = () => {
+      const files = {};
+      const cursor = r.result.transaction('recordings').objectStore('recordings').openCursor();
+      cursor.onerror = () => reject(cursor.error);
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at) {
+          r.result.close();
+          resolve(files);
+          return;
+        }
+        let bytes = '';
+        for (let i = 0; i < at.value.length; i += 0x8000)
+          bytes += String.fromCharCode.apply(null, at.value.subarray(i, i + 0x8000));
+        files[at.key] = btoa(bytes);
+        at.continue();
+      };
+    };
+  }));
+  const files = {};
+  for (const [name, base64] of Object.entries(stored))
+    files[name] = Buffer.from(base64, 'base64');
+  return files;
+}
+
 module.exports.browserAndSite = browserAndSite;
+module.exports.storedRecordings = storedRecordings;
 module.exports.settle = settle;
 module.exports.download = download;
