@@ -1,6 +1,7 @@
-// The message box as a modal dialog over the canvas, closed with Enter while the program goes
-// on: the measuring box of Control + right click, and the write-error box of a recording the
-// browser's storage refuses, which leaves nothing behind. And the end of the program.
+// The message box as a modal dialog over the canvas, closed with Enter, Esc or Space while the
+// program goes on: the measuring box of Control + right click, and the write-error box of a
+// recording the browser's storage refuses, which leaves nothing behind. And the end of the
+// program.
 'use strict';
 
 const {test} = require('node:test');
@@ -35,8 +36,8 @@ const box = (page) => page.evaluate(() => {
                    text: b.querySelector('.text').textContent} : null;
 });
 
-async function closeWithEnter(page) {
-  await page.keyboard.press('Enter');
+async function closeWith(page, key) {
+  await page.keyboard.press(key);
   await page.waitForSelector('#box', {state: 'hidden', timeout: s.DEADLINE});
   await s.settle(page);
 }
@@ -60,18 +61,21 @@ test('Control + right click shows the coordinates; with Shift as well it clears 
          const assigned = await slot0(page);
          assert.notStrictEqual(assigned, empty);
 
-         await rightClick(page, 400, 140, ['Control']);
-         await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
-         assert.deepStrictEqual(await box(page), {caption: 'Coordinate click', text: '400, 140'});
-         await s.shot(page, 'message-box');
-         await closeWithEnter(page);
-         assert.strictEqual(await slot0(page), assigned, 'the box cleared nothing');
+         // Each of the box's keys closes it, and goes no further than the box.
+         for (const key of ['Enter', 'Escape', 'Space']) {
+           await rightClick(page, 400, 140, ['Control']);
+           await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
+           assert.deepStrictEqual(await box(page), {caption: 'Coordinate click', text: '400, 140'});
+           await s.shot(page, 'message-box');
+           await closeWith(page, key);
+           assert.strictEqual(await slot0(page), assigned, `${key}: the box cleared nothing`);
+         }
 
          await rightClick(page, 400, 140, ['Control', 'Shift']);
          await s.settle(page);
          assert.strictEqual(await box(page), null);
          assert.strictEqual(await slot0(page), empty, 'cleared');
-         // The program went on after Enter closed the box: it is still running.
+         // The program went on after each key closed the box: it is still running.
          assert.ok(await page.isHidden('#ended'));
        });
      });
@@ -88,7 +92,7 @@ test('a recording the storage refuses shows the write error, is not downloaded a
          await s.mouse.click(page, RECORD.x, RECORD.y);
          await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
          assert.deepStrictEqual(await box(page), {caption: 'Errore', text: 'Errore di scrittura sul file'});
-         await closeWithEnter(page);
+         await closeWith(page, 'Enter');
          assert.deepStrictEqual(await s.storedRecordings(page), {});
 
          // With room again, the next number (a number tried is used up, as on the desktop).
