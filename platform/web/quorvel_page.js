@@ -49,6 +49,8 @@
   let wake = null;
 
   function post(kind, button, x, y, flags, key, time) {
+    if (ended)
+      return;  // with the program gone, a later blur or finger would only pile up here
     window.quorvelIdle = false;
     events.push(Int32Array.of(kind, button, x, y, flags, key, Math.round(time)));
     if (wake) {
@@ -114,7 +116,7 @@
   // ---- cursors
 
   const SYSTEM_CURSORS = ['default', 'ew-resize', 'pointer'];
-  const imageCursors = [];  // {rgba, w, h, hx, hy, css: {scale: value}}
+  const imageCursors = [];  // {rgba, w, h, hx, hy, scale, css: the CSS value at that scale}
   let cursorId = 0;
 
   function imageUrl(rgba, w, h, scale) {
@@ -137,12 +139,14 @@
       return;
     }
     const c = imageCursors[cursorId - SYSTEM_CURSORS.length];
-    const key = cssScale.toFixed(4);
-    if (!c.css[key]) {
+    // Made again only when the scale has changed: a window dragged through many sizes leaves
+    // one image a cursor.
+    if (c.scale !== cssScale) {
       const hx = Math.round(c.hx * cssScale), hy = Math.round(c.hy * cssScale);
-      c.css[key] = `url(${imageUrl(c.rgba, c.w, c.h, cssScale)}) ${hx} ${hy}, default`;
+      c.css = `url(${imageUrl(c.rgba, c.w, c.h, cssScale)}) ${hx} ${hy}, default`;
+      c.scale = cssScale;
     }
-    canvas.style.cursor = c.css[key];
+    canvas.style.cursor = c.css;
   }
 
   // ---- the message box
@@ -608,7 +612,7 @@
       return new Promise((r) => { wake = r; });
     },
     defineCursor(rgba, w, h, hx, hy) {
-      imageCursors.push({rgba, w, h, hx, hy, css: {}});
+      imageCursors.push({rgba, w, h, hx, hy, scale: 0, css: ''});
       return SYSTEM_CURSORS.length + imageCursors.length - 1;
     },
     setCursor(id) {
@@ -631,14 +635,20 @@
     keepFile,
     forgetFile,
     programEnded() {
-      ended = true;
-      closeSound();
-      if (box.open)
-        box.close();
-      frame.hidden = true;
+      stop();
       $('ended').hidden = false;
     },
   };
+
+  // The program has stopped, at its end or short of it: its sound, box and canvas go.
+  function stop() {
+    ended = true;
+    clearTimeout(touch.timer);
+    closeSound();
+    if (box.open)
+      box.close();
+    frame.hidden = true;
+  }
 
   function fail(text) {
     const note = $('note');
@@ -674,9 +684,7 @@
       arguments: args,
       // The program stopped short: the page says so rather than freezing on its last picture.
       onAbort() {
-        ended = true;
-        closeSound();
-        frame.hidden = true;
+        stop();
         fail('Quorvel si è interrotto. Ricarica la pagina.');
       },
       instantiateWasm(imports, ready) {
