@@ -3,10 +3,11 @@
 // Implemented: the in-memory device's contract (memory_sound_device.h), pulled by the page's
 // Web Audio node at 11025 Hz in periods of 512 frames of unsigned 8-bit mono; the page turns
 // the samples into the browser's format after the mixer and, with tap=1, keeps a copy of every
-// block for tests. The page pulls on its own thread, the one the program runs on, between two
-// of its events: the program is then asleep in its event wait and never inside a Lock, so the
-// device's lock has nothing to exclude. The page's autoplay rule may hold the output until a
-// click; the buffers play from the first block the browser pulls. Missing: choosing an output.
+// block for tests. The page pulls on the one thread the program runs on too, between two of
+// the page's events: the program is then asleep in one of its waits (for an event, a message
+// box, the storage) and never inside a Lock, so the device's lock has nothing to exclude. The
+// page's autoplay rule may hold the output until a click; the buffers play from the first
+// block the browser pulls. Missing: choosing an output.
 #include "platform/web/web_sound_device.h"
 
 #include <emscripten.h>
