@@ -30,20 +30,25 @@ public:
     CKeptWriteFile(std::string name, std::unique_ptr<CWriteFile> file)
         : m_name(std::move(name)), m_file(std::move(file)) {}
     std::int64_t Write(std::span<const std::uint8_t> bytes) override {
-        return m_file->Write(bytes);
+        const std::int64_t n = m_file ? m_file->Write(bytes) : -1;
+        if (n <= 0 && !bytes.empty())
+            m_short = true;
+        return n;
     }
     bool Close() override {
         if (!m_file)
             return m_closed;
         const bool written = m_file->Close();
         m_file.reset();
-        m_closed = written && web_keep_file(m_name.c_str()) != 0;
+        // A file that lacks some of its data is neither kept nor downloaded.
+        m_closed = written && !m_short && web_keep_file(m_name.c_str()) != 0;
         return m_closed;
     }
 
 private:
     std::string m_name;
     std::unique_ptr<CWriteFile> m_file;
+    bool m_short = false;  // a write took nothing: the file may lack data
     bool m_closed = false;
 };
 

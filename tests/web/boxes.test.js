@@ -1,7 +1,7 @@
 // The message box as a modal dialog over the canvas, closed with Enter, Esc or Space while the
 // program goes on: the measuring box of Control + right click, and the write-error box of a
-// recording the browser's storage refuses, which leaves nothing behind. And the end of the
-// program.
+// recording that the browser's storage refuses or the page's folder cannot hold, which leaves
+// nothing behind. And the end of the program.
 'use strict';
 
 const {test} = require('node:test');
@@ -13,9 +13,11 @@ const shared = s.browserAndSite();
 const DOG = {x: 62 + 33 + 16, y: 146 + 16};
 const RECORD = {x: 140, y: 35};
 
-async function withPage(query, run) {
+async function withPage(query, run, init = null) {
   const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
   try {
+    if (init)
+      await context.addInitScript(init);
     await run(await s.open(context, shared.site.origin, query), context);
   } finally {
     await context.close();
@@ -80,28 +82,71 @@ test('Control + right click shows the coordinates; with Shift as well it clears 
        });
      });
 
-test('a recording the storage refuses shows the write error, is not downloaded and leaves nothing',
-     async () => {
-       await withPage('?scene=3', async (page, context) => {
-         const cdp = await context.newCDPSession(page);
-         await cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin, quotaSize: 1024});
-         const downloads = [];
-         page.on('download', (d) => downloads.push(d.suggestedFilename()));
-         await s.mouse.click(page, DOG.x, DOG.y);
-         await s.mouse.doubleClick(page, 400, 140);
-         await s.mouse.click(page, RECORD.x, RECORD.y);
-         await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
-         assert.deepStrictEqual(await box(page), {caption: 'Errore', text: 'Errore di scrittura sul file'});
-         await closeWith(page, 'Enter');
-         assert.deepStrictEqual(await s.storedRecordings(page), {});
+// Each way a recording can fail, and how it is mended again: on then, room for the next one.
+const REFUSALS = [
+  {
+    what: 'the storage refuses',
+    async refuse(page, context) {
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin, quotaSize: 1024});
+      return () => cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin});
+    },
+  },
+  {
+    what: 'the page\'s folder cannot hold',
+    // The folder's writes of a recording fail as on a full disk while the test says so.
+    init: () => {
+      let create;
+      Object.defineProperty(window, 'createQuorvel', {
+        get: () => create,
+        set(original) {
+          create = (settings) => {
+            settings.preRun.push(() => {
+              const fs = settings.FS, write = fs.write;
+              fs.write = function(stream, ...rest) {
+                if (window.quorvelFolderFull && stream.node.name.startsWith('QUORVEL'))
+                  throw new fs.ErrnoError(28);  // no space left
+                return write.call(this, stream, ...rest);
+              };
+            });
+            return original(settings);
+          };
+        },
+      });
+    },
+    async refuse(page) {
+      await page.evaluate(() => { window.quorvelFolderFull = true; });
+      return () => page.evaluate(() => { window.quorvelFolderFull = false; });
+    },
+  },
+];
 
-         // With room again, the next number (a number tried is used up, as on the desktop).
-         await cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin});
-         const d = await s.download(page, () => s.mouse.click(page, RECORD.x, RECORD.y));
-         assert.strictEqual(d.name, 'QUORVEL1.WAV');
-         assert.deepStrictEqual(downloads, ['QUORVEL1.WAV']);
+for (const c of REFUSALS) {
+  test(`a recording ${c.what} shows the write error, is not downloaded and leaves nothing`,
+       async () => {
+         await withPage('?scene=3', async (page, context) => {
+           const allow = await c.refuse(page, context);
+           const downloads = [];
+           page.on('download', (d) => downloads.push(d.suggestedFilename()));
+           await s.mouse.click(page, DOG.x, DOG.y);
+           await s.mouse.doubleClick(page, 400, 140);
+           await s.mouse.click(page, RECORD.x, RECORD.y);
+           await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
+           assert.deepStrictEqual(await box(page),
+                                  {caption: 'Errore', text: 'Errore di scrittura sul file'});
+           await closeWith(page, 'Enter');
+           assert.deepStrictEqual(await s.storedRecordings(page), {});
+
+           // Mended, the next number (a number tried is used up, as on the desktop).
+           await allow();
+           const d = await s.download(page, () => s.mouse.click(page, RECORD.x, RECORD.y));
+           assert.strictEqual(d.name, 'QUORVEL1.WAV');
+           assert.deepStrictEqual(downloads, ['QUORVEL1.WAV']);
+           assert.deepStrictEqual(Object.keys(await s.storedRecordings(page)), ['QUORVEL1.WAV']);
+           assert.deepStrictEqual(page.errors, []);
+         }, c.init);
        });
-     });
+}
 
 const ENDINGS = [
   {what: 'Enter', end: (page) => page.keyboard.press('Enter')},
