@@ -264,11 +264,6 @@ function wavSamples(name) {
   return bytes.subarray(44, 44 + bytes.readUInt32LE(40));
 }
 
-module.exports = {
-  CLIENT, DEADLINE, SITE, serve, launch, open, canvasPixels, pixelAt, waitForCanvas, pagePoint,
-  mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples,
-};
-
 // A PNG screenshot's pixels (8-bit RGB or RGBA, not interlaced, as Chromium writes them).
 function decodePng(png) {
   const zlib = require('node:zlib');
@@ -366,14 +361,6 @@ function previewStart(tap, ambience, preview, from) {
   return -1;
 }
 
-module.exports.previewStart = previewStart;
-module.exports.decodePng = decodePng;
-module.exports.soundTap = soundTap;
-module.exports.waitForTap = waitForTap;
-module.exports.mixed = mixed;
-module.exports.firstDifference = firstDifference;
-module.exports.PREVIEW_BUFFER_BYTES = PREVIEW_BUFFER_BYTES;
-
 // Waits until the program has handled every event so far and painted what they changed.
 async function settle(page) {
   await page.waitForFunction(() => window.quorvelIdle === true, null, {timeout: DEADLINE});
@@ -431,7 +418,9 @@ async function storedRecordings(page) {
   return files;
 }
 
-module.exports.browserAndSite = browserAndSite;
-module.exports.storedRecordings = storedRecordings;
-module.exports.settle = settle;
-module.exports.download = download;
+module.exports = {
+  CLIENT, DEADLINE, SITE, serve, launch, open, canvasPixels, pixelAt, waitForCanvas, pagePoint,
+  mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
+  soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
+  download, browserAndSite, storedRecordings,
+};
