@@ -545,10 +545,13 @@
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 
-  // Losing the focus with a button held ends the drag where the pointer was.
+  // Losing the focus with a button held ends the drag where the pointer was; a finger's gesture
+  // ends there too, and one not yet told apart means nothing (no long press clears a slot
+  // while the page is out of sight).
   function lost() {
     mouseButtons = 0;
-    if (touch.state === 'drag')
+    clearTimeout(touch.timer);
+    if (touch.state !== 'idle')
       touch.state = 'spent';
     post(EV.blur, 0, 0, 0, 0, 0, performance.now());
   }
