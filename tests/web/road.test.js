@@ -108,6 +108,37 @@ test('two tabs of the page: the one started first takes the next number and repl
        }
      });
 
+test('only recordings\' names from storage reach the folder: others are passed over', async () => {
+  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
+  try {
+    const page = await s.open(context, shared.site.origin, '?scene=3');
+    // As another page of the origin, or damage, might leave them.
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const r = indexedDB.open('quorvel', 1);
+      r.onerror = () => reject(r.error);
+      r.onsuccess = () => {
+        const t = r.result.transaction('recordings', 'readwrite');
+        const store = t.objectStore('recordings');
+        for (const key of ['QUORVEL0.WAV', '../QUORVEL1.WAV', 'QUORVEL2.WAV/x', 'quorvel3.wav', 7])
+          store.put(new Uint8Array(4), key);
+        t.oncomplete = () => {
+          r.result.close();
+          resolve();
+        };
+        t.onerror = () => reject(t.error);
+      };
+    }));
+    await page.reload();
+    await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                               {timeout: s.DEADLINE});
+    await walkByMouse(page, MOUSE_ROAD.slice(0, 2));
+    assert.strictEqual((await record(page)).name, 'QUORVEL1.WAV');
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('with storage refused the program runs and Record still downloads', async () => {
   const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
   const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
