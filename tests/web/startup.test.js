@@ -1,5 +1,6 @@
-// The page's first picture equals the desktop program's start-up screen for each scene, the
-// canvas is shown at the largest whole factor that fits, and a click lands where it was aimed.
+// The page's first picture equals the desktop program's start-up screen for each scene, also
+// where the web font does not come; the canvas is shown at the largest whole factor that fits,
+// and a click lands where it was aimed.
 'use strict';
 
 const {test} = require('node:test');
@@ -53,6 +54,21 @@ for (const c of SCENES) {
     }
   });
 }
+
+test('where the web font does not come the page starts in the browser\'s own', async () => {
+  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
+  try {
+    await context.route('**/DejaVuSans.ttf', (route) => route.abort());
+    const page = await s.open(context, shared.site.origin, '?scene=3');
+    assert.strictEqual(await page.evaluate(() => [...document.fonts].length), 0, 'no web font');
+    const found = differences(await s.canvasPixels(page), s.referenceScreen('3'));
+    assert.deepStrictEqual(found.slice(0, 5), [], `${found.length} pixels differ`);
+    assert.ok(await page.isHidden('#note'));
+    assert.deepStrictEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
 
 test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks its cell',
      async () => {
