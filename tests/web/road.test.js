@@ -1,7 +1,8 @@
 // The road of use in the page, by mouse and by finger: pick, assign, move, stretch, clear,
 // Record. Each recording downloads at once and equals, byte for byte, the desktop program's
-// recording for the same gestures; numbering goes on after a reload, and a browser that
-// refuses storage still gets its download.
+// recording for the same gestures; numbering goes on after a reload and past what another tab
+// kept, only recordings' names count, and a browser that refuses storage still gets its
+// download.
 'use strict';
 
 const {test} = require('node:test');
