@@ -60,9 +60,11 @@ class Display:
 
     def __init__(self, width=1024, height=768):
         read, write = os.pipe()
+        # No reset when the last client leaves (a program that ended, an xdotool call): a
+        # program that connects while the server resets finds no display.
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as pipe:
@@ -221,7 +223,11 @@ class Program:
         self.display.xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
     def key(self, keys):
-        self.display.xdotool("key", "--window", self.window, keys)
+        """Presses keys as the keyboard does, to the window that has the keyboard: the program's
+        own, which takes it when it shows. (A key sent to a window by its id makes xdotool fail
+        when the window closes on the press, leaving the key held down for the next program on
+        the display.)"""
+        self.display.xdotool("key", keys)
 
     def wait_exit(self, deadline=DEADLINE):
         try:
