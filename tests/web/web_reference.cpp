@@ -11,12 +11,8 @@
 #include <map>
 #include <string>
 
-#include "app/score_app.h"
-#include "app/score_dlg.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_sound_device.h"
-#include "resources/resource_script.h"
-#include "score/score_model.h"
+#include "support/headless_program.h"
 
 namespace {
 
@@ -38,43 +34,13 @@ private:
     std::string m_from, m_to;
 };
 
-struct CProgram {
-    explicit CProgram(std::string commandLine)
-        : backend(std::move(commandLine)),
-          resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
-        RegionTable = InitialRegions();
-        theApp.Attach(backend, resources);
-        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
-    }
-    ~CProgram() {
-        if (dialog)
-            dialog->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-    }
-    bool Start() {
-        dialog = std::make_unique<CScoreDlg>(nullptr);
-        theApp.m_pMainWnd = dialog.get();
-        return dialog->Create();
-    }
-    // What the modal loop does with the messages so far: each, then the painting.
-    void Pump() {
-        while (dialog->PumpMessage(false))
-            dialog->UpdateWindow();
-        dialog->UpdateWindow();
-    }
-
-    CHeadlessBackend backend;
-    CResourceModule resources;
-    std::unique_ptr<CScoreDlg> dialog;
-};
-
 std::string CommandLine(const std::string& argument) {
     return argument == "-" ? "quorvel" : "quorvel " + argument;
 }
 
 int Screen(const std::string& argument, const std::string& out) {
-    CProgram program(CommandLine(argument));
-    if (!program.Start())
+    CHeadlessProgram program(CommandLine(argument));
+    if (!program.Create())
         return 1;
     program.Pump();
     const CSurface& screen = program.backend.Presented();
@@ -100,10 +66,10 @@ int Screen(const std::string& argument, const std::string& out) {
 
 int Record(const std::string& argument, const std::string& sounds, const std::string& out) {
     CSplitFiles files(sounds, out);
-    CProgram program(CommandLine(argument));
+    CHeadlessProgram program(CommandLine(argument));
     program.backend.SetFiles(files);
     program.backend.SetSoundDevice(std::make_unique<CHeadlessSoundDevice>());
-    if (!program.Start())
+    if (!program.Create())
         return 1;
     program.Pump();
     const std::map<std::string, std::uint32_t> messages = {
