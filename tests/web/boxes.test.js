@@ -44,23 +44,15 @@ async function closeWith(page, key) {
   await s.settle(page);
 }
 
-// The slot's label pixels: the assigned name shows, a cleared slot is plain fill.
-const slot0 = async (page) => {
-  const rgba = await s.canvasPixels(page);
-  const row = [];
-  for (let x = 346; x < 453; ++x)
-    row.push(...s.pixelAt(rgba, x, 139));
-  return row.join();
-};
 
 test('Control + right click shows the coordinates; with Shift as well it clears instead',
      async () => {
        await withPage('?scene=3', async (page) => {
-         const empty = await slot0(page);
+         const empty = await s.slot0Pixels(page);
          await s.mouse.click(page, DOG.x, DOG.y);
          await s.mouse.doubleClick(page, 400, 140);
          await s.settle(page);
-         const assigned = await slot0(page);
+         const assigned = await s.slot0Pixels(page);
          assert.notStrictEqual(assigned, empty);
 
          // Each of the box's keys closes it, and goes no further than the box.
@@ -70,13 +62,13 @@ test('Control + right click shows the coordinates; with Shift as well it clears 
            assert.deepStrictEqual(await box(page), {caption: 'Coordinate click', text: '400, 140'});
            await s.shot(page, 'message-box');
            await closeWith(page, key);
-           assert.strictEqual(await slot0(page), assigned, `${key}: the box cleared nothing`);
+           assert.strictEqual(await s.slot0Pixels(page), assigned, `${key}: the box cleared nothing`);
          }
 
          await rightClick(page, 400, 140, ['Control', 'Shift']);
          await s.settle(page);
          assert.strictEqual(await box(page), null);
-         assert.strictEqual(await slot0(page), empty, 'cleared');
+         assert.strictEqual(await s.slot0Pixels(page), empty, 'cleared');
          // The program went on after each key closed the box: it is still running.
          assert.ok(await page.isHidden('#ended'));
        });

@@ -418,9 +418,19 @@ async function storedRecordings(page) {
   return files;
 }
 
+// A row of pixels across slot 0's label: the assigned name shows there, a cleared slot is plain
+// fill.
+async function slot0Pixels(page) {
+  const rgba = await canvasPixels(page);
+  const row = [];
+  for (let x = 346; x < 453; ++x)
+    row.push(...pixelAt(rgba, x, 139));
+  return row.join();
+}
+
 module.exports = {
   CLIENT, DEADLINE, SITE, serve, launch, open, canvasPixels, pixelAt, waitForCanvas, pagePoint,
   mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
   soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
-  download, browserAndSite, storedRecordings,
+  download, browserAndSite, storedRecordings, slot0Pixels,
 };

@@ -8,13 +8,6 @@ const s = require('./support');
 
 const shared = s.browserAndSite();
 
-const slot0 = async (page) => {
-  const rgba = await s.canvasPixels(page);
-  const row = [];
-  for (let x = 346; x < 453; ++x)
-    row.push(...s.pixelAt(rgba, x, 139));
-  return row.join();
-};
 
 const CASES = [
   {what: 'two- and three-finger taps',
@@ -32,20 +25,20 @@ for (const c of CASES) {
     try {
       const page = await s.open(context, shared.site.origin, '?scene=4');
       const f = await s.finger(page);
-      const empty = await slot0(page);
+      const empty = await s.slot0Pixels(page);
       await f.tap(62 + 33 + 16, 146 + 16);
       await s.settle(page);
       await f.tap(400, 140);
       await f.tap(400, 140);
       await s.settle(page);
-      const assigned = await slot0(page);
+      const assigned = await s.slot0Pixels(page);
       assert.notStrictEqual(assigned, empty);
       await c.undo(page, f);
       await s.settle(page);
-      assert.strictEqual(await slot0(page), empty, 'undone');
+      assert.strictEqual(await s.slot0Pixels(page), empty, 'undone');
       await c.redo(page, f);
       await s.settle(page);
-      assert.strictEqual(await slot0(page), assigned, 'redone');
+      assert.strictEqual(await s.slot0Pixels(page), assigned, 'redone');
       assert.deepStrictEqual(page.errors, []);
     } finally {
       await context.close();
