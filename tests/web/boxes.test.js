@@ -14,14 +14,11 @@ const DOG = {x: 62 + 33 + 16, y: 146 + 16};
 const RECORD = {x: 140, y: 35};
 
 async function withPage(query, run, init = null) {
-  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-  try {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     if (init)
       await context.addInitScript(init);
     await run(await s.open(context, shared.site.origin, query), context);
-  } finally {
-    await context.close();
-  }
+  });
 }
 
 async function rightClick(page, x, y, modifiers) {

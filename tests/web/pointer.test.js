@@ -23,8 +23,7 @@ const ENDS = [
 
 for (const c of ENDS) {
   test(`a drag ends with ${c.what}`, async () => {
-    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-    try {
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       const page = await s.open(context, shared.site.origin, '?scene=5');
       const from = await s.pagePoint(page, 400, 140), to = await s.pagePoint(page, 460, 140);
       await page.mouse.move(from.x, from.y);
@@ -45,8 +44,6 @@ for (const c of ENDS) {
       assert.deepStrictEqual(after.slice(0, 2), [black, black], 'no drag after its end');
       assert.notDeepStrictEqual(after[2], black, 'the old place is empty');
       await page.mouse.up();
-    } finally {
-      await context.close();
-    }
+    });
   });
 }

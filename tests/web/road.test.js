@@ -57,8 +57,7 @@ const record = (page) => s.download(page, () => s.mouse.click(page, RECORD.x, RE
 test('by mouse: each Record downloads the desktop\'s recording, numbering goes on after a reload',
      async () => {
        const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 2));
-       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-       try {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
          const page = await s.open(context, shared.site.origin, '?scene=3');
          assert.strictEqual(await page.evaluate(() => window.quorvelStorage), true);
          await walkByMouse(page, MOUSE_ROAD);
@@ -79,15 +78,12 @@ test('by mouse: each Record downloads the desktop\'s recording, numbering goes o
          assert.strictEqual(third.name, 'QUORVEL2.WAV');
          assert.ok(third.bytes.equals(expected['QUORVEL0.WAV']), 'the same recording, numbered on');
          assert.deepStrictEqual(page.errors, []);
-       } finally {
-         await context.close();
-       }
+       });
      });
 
 test('two tabs of the page: the one started first takes the next number and replaces nothing',
      async () => {
-       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-       try {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
          // Both start with nothing kept.
          const first = await s.open(context, shared.site.origin, '?scene=3');
          const second = await s.open(context, shared.site.origin, '?scene=3');
@@ -104,14 +100,11 @@ test('two tabs of the page: the one started first takes the next number and repl
          assert.ok(kept['QUORVEL0.WAV'].equals(dog.bytes), 'the other tab\'s recording kept');
          assert.ok(kept['QUORVEL1.WAV'].equals(lion.bytes));
          assert.deepStrictEqual([...first.errors, ...second.errors], []);
-       } finally {
-         await context.close();
-       }
+       });
      });
 
 test('only recordings\' names from storage reach the folder: others are passed over', async () => {
-  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-  try {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     const page = await s.open(context, shared.site.origin, '?scene=3');
     // As another page of the origin, or damage, might leave them.
     await page.evaluate(() => new Promise((resolve, reject) => {
@@ -135,15 +128,12 @@ test('only recordings\' names from storage reach the folder: others are passed o
     await walkByMouse(page, MOUSE_ROAD.slice(0, 2));
     assert.strictEqual((await record(page)).name, 'QUORVEL1.WAV');
     assert.deepStrictEqual(page.errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('with storage refused the program runs and Record still downloads', async () => {
   const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
-  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-  try {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     // As a locked-down browser does: any use of the storage throws.
     await context.addInitScript(() => {
       Object.defineProperty(window, 'indexedDB', {
@@ -159,9 +149,7 @@ test('with storage refused the program runs and Record still downloads', async (
     const first = await record(page);
     assert.strictEqual(first.name, 'QUORVEL0.WAV');
     assert.ok(first.bytes.equals(expected['QUORVEL0.WAV']));
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('by finger: tap, double tap, drag, a stretch near the outline, a long press that clears',
@@ -169,9 +157,8 @@ test('by finger: tap, double tap, drag, a stretch near the outline, a long press
        // The finger presses 3 pixels inside the right outline (503) and ends 3 pixels short of
        // 600: the same slot as the mouse's.
        const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 1));
-       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768},
-                                                 hasTouch: true});
-       try {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768},
+                                                 hasTouch: true}, async (context) => {
          const page = await s.open(context, shared.site.origin, '?scene=3');
          const f = await s.finger(page);
          const slot3 = (rgba) => {
@@ -209,21 +196,16 @@ test('by finger: tap, double tap, drag, a stretch near the outline, a long press
          assert.strictEqual(d.suggestedFilename(), 'QUORVEL0.WAV');
          assert.ok(bytes.equals(expected['QUORVEL0.WAV']), 'QUORVEL0.WAV as on the desktop');
          assert.deepStrictEqual(page.errors, []);
-       } finally {
-         await context.close();
-       }
+       });
      });
 
 test('Alt with the underlined letter: Alt+R records', async () => {
   const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD.slice(0, 2), 1));
-  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-  try {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     const page = await s.open(context, shared.site.origin, '?scene=3');
     await walkByMouse(page, MOUSE_ROAD.slice(0, 2));
     const d = await s.download(page, () => page.keyboard.press('Alt+r'));
     assert.strictEqual(d.name, 'QUORVEL0.WAV');
     assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']));
-  } finally {
-    await context.close();
-  }
+  });
 });

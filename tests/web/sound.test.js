@@ -10,8 +10,7 @@ const s = require('./support');
 const shared = s.browserAndSite();
 
 test('the ambience loops from its first sample and a preview mixes over it', async () => {
-  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-  try {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     const page = await s.open(context, shared.site.origin, '?scene=1&tap=1');
     const ambience = s.wavSamples('MARE.WAV');
     // Past the first wrap of the loop.
@@ -27,15 +26,12 @@ test('the ambience loops from its first sample and a preview mixes over it', asy
     const start = s.previewStart(tap, ambience, lion, clicked);
     assert.ok(start >= 0, 'the lion mixed over the ambience from one block on');
     assert.deepStrictEqual(page.errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('at the browser\'s own rate the tap is still the mixer\'s blocks, none dropped or repeated',
      async () => {
-       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-       try {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
          // A browser that plays only at its own rate refuses the mixer's.
          await context.addInitScript(() => {
            const Browser = window.AudioContext;
@@ -52,15 +48,12 @@ test('at the browser\'s own rate the tap is still the mixer\'s blocks, none drop
          const tap = await s.waitForTap(page, 3 * 11025);
          assert.ok(await page.evaluate(() => window.quorvelSoundTap.every((b) => b.length === 512)));
          assert.strictEqual(s.firstDifference(tap, s.wavSamples('AIRPORT.WAV')), -1);
-       } finally {
-         await context.close();
-       }
+       });
      });
 
 test('where the browser waits for a gesture, a click on the overlay starts the sound and is not the program\'s',
      async () => {
-       const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-       try {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
          // Headless Chromium lets every page play: here the audio waits for resume(), as a
          // browser that holds sound until a gesture does.
          await context.addInitScript(() => {
@@ -92,9 +85,7 @@ test('where the browser waits for a gesture, a click on the overlay starts the s
          assert.strictEqual(s.firstDifference(tap, s.wavSamples('MARE.WAV')), -1);
          await s.settle(page);
          assert.ok((await s.canvasPixels(page)).equals(before), 'nothing picked');
-       } finally {
-         await context.close();
-       }
+       });
      });
 
 // Where the browser gives no sound, the program runs silent: it starts, picks and plays on.
@@ -122,8 +113,7 @@ const NO_SOUND = [
 
 for (const c of NO_SOUND) {
   test(`with ${c.what} the program runs silent`, async () => {
-    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-    try {
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       await context.addInitScript(c.script);
       const page = await s.open(context, shared.site.origin, '?scene=1&tap=1');
       await s.settle(page);
@@ -135,8 +125,6 @@ for (const c of NO_SOUND) {
       assert.ok(await page.isHidden('#overlay'));
       assert.deepStrictEqual(await page.evaluate(() => window.quorvelSoundTap.length), 0);
       assert.deepStrictEqual(page.errors, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 }

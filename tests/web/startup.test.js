@@ -41,23 +41,19 @@ const SCENES = [
 
 for (const c of SCENES) {
   test(`start-up screen: ${c.what}`, async () => {
-    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-    try {
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       const page = await s.open(context, shared.site.origin, c.query);
       const found = differences(await s.canvasPixels(page), s.referenceScreen(c.argument));
       assert.deepStrictEqual(found.slice(0, 5), [], `${found.length} pixels differ`);
       assert.deepStrictEqual(page.errors, []);
       if (c.argument === '3')
         await s.shot(page, 'factor-1');
-    } finally {
-      await context.close();
-    }
+    });
   });
 }
 
 test('where the web font does not come the page starts in the browser\'s own', async () => {
-  const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}});
-  try {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     await context.route('**/DejaVuSans.ttf', (route) => route.abort());
     const page = await s.open(context, shared.site.origin, '?scene=3');
     assert.strictEqual(await page.evaluate(() => [...document.fonts].length), 0, 'no web font');
@@ -65,15 +61,12 @@ test('where the web font does not come the page starts in the browser\'s own', a
     assert.deepStrictEqual(found.slice(0, 5), [], `${found.length} pixels differ`);
     assert.ok(await page.isHidden('#note'));
     assert.deepStrictEqual(page.errors, []);
-  } finally {
-    await context.close();
-  }
+  });
 });
 
 test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks its cell',
      async () => {
-       const context = await shared.browser.newContext({viewport: {width: 1700, height: 1300}});
-       try {
+       await s.withContext(shared.browser, {viewport: {width: 1700, height: 1300}}, async (context) => {
          const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
          assert.strictEqual(await page.evaluate(() => window.quorvelScale), 2);
          const rgba = await s.canvasPixels(page);
@@ -100,16 +93,13 @@ test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks
          await s.mouse.click(page, 62 + 33 * 2 + 16, 146 + 16);
          const tap = await s.waitForTap(page, before + 11025);
          assert.ok(s.previewStart(tap, ambience, cat, before) >= 0, 'the cat mixed in');
-       } finally {
-         await context.close();
-       }
+       });
      });
 
 test('the cursors: the hand over the palette, the grab over a slot, the size over an outline, scaled with the canvas',
      async () => {
        for (const [viewport, k] of [[{width: 1024, height: 768}, 1], [{width: 1700, height: 1300}, 2]]) {
-         const context = await shared.browser.newContext({viewport});
-         try {
+         await s.withContext(shared.browser, {viewport}, async (context) => {
            const page = await s.open(context, shared.site.origin, '?scene=3');
            const cursorAt = async (x, y) => {
              const p = await s.pagePoint(page, x, y);
@@ -122,16 +112,13 @@ test('the cursors: the hand over the palette, the grab over a slot, the size ove
            assert.match(await cursorAt(400, 140), new RegExp(`\\) ${31 * k} ${6 * k}, default$`));
            assert.strictEqual(await cursorAt(453, 140), 'ew-resize');
            assert.strictEqual(await cursorAt(300, 500), 'default');
-         } finally {
-           await context.close();
-         }
+         });
        }
      });
 
 test('where even the factor 1 does not fit (a portrait tablet) the canvas is made smaller and clicks still land',
      async () => {
-       const context = await shared.browser.newContext({viewport: {width: 600, height: 900}});
-       try {
+       await s.withContext(shared.browser, {viewport: {width: 600, height: 900}}, async (context) => {
          const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
          assert.strictEqual(await page.evaluate(() => window.quorvelScale), 0);
          const frame = await page.evaluate(() => {
@@ -148,20 +135,15 @@ test('where even the factor 1 does not fit (a portrait tablet) the canvas is mad
          // Turned to landscape on a large screen: recomputed at once.
          await page.setViewportSize({width: 1700, height: 1300});
          await page.waitForFunction(() => window.quorvelScale === 2, null, {timeout: s.DEADLINE});
-       } finally {
-         await context.close();
-       }
+       });
      });
 
 test('opened as a file the page says it must be served', async () => {
-  const context = await shared.browser.newContext();
-  try {
+  await s.withContext(shared.browser, {}, async (context) => {
     const page = await context.newPage();
     await page.goto(`file://${require('node:path').resolve(s.SITE, 'index.html')}`);
     await page.waitForSelector('#note:not([hidden])', {timeout: s.DEADLINE});
     assert.match(await page.textContent('#note'), /http/);
     assert.ok(await page.isHidden('#frame'));
-  } finally {
-    await context.close();
-  }
+  });
 });

@@ -418,6 +418,17 @@ async function storedRecordings(page) {
   return files;
 }
 
+// Runs the test's steps in a fresh browser context made with the options (a viewport, touch,
+// downloads), closed afterwards whatever happens; returns what the steps return.
+async function withContext(browser, options, run) {
+  const context = await browser.newContext(options);
+  try {
+    return await run(context);
+  } finally {
+    await context.close();
+  }
+}
+
 // A row of pixels across slot 0's label: the assigned name shows there, a cleared slot is plain
 // fill.
 async function slot0Pixels(page) {
@@ -433,4 +444,5 @@ module.exports = {
   mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
   soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
   download, browserAndSite, storedRecordings, slot0Pixels,
+  withContext,
 };

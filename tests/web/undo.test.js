@@ -21,8 +21,7 @@ const CASES = [
 
 for (const c of CASES) {
   test(`undo and redo by ${c.what}`, async () => {
-    const context = await shared.browser.newContext({viewport: {width: 1024, height: 768}, hasTouch: true});
-    try {
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}, hasTouch: true}, async (context) => {
       const page = await s.open(context, shared.site.origin, '?scene=4');
       const f = await s.finger(page);
       const empty = await s.slot0Pixels(page);
@@ -40,8 +39,6 @@ for (const c of CASES) {
       await s.settle(page);
       assert.strictEqual(await s.slot0Pixels(page), assigned, 'redone');
       assert.deepStrictEqual(page.errors, []);
-    } finally {
-      await context.close();
-    }
+    });
   });
 }
