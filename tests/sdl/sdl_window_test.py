@@ -379,12 +379,16 @@ def input_messages(probe, shots):
                 try:
                     wait_for(f"the repeats of {keys}", lambda: len(s.lines()) >= mark + 3)
                 finally:
-                    s.xdotool("keyup", keys)
-                held = s.lines()[mark:]
-                check(held[0] == first and all(l == repeat for l in held[1:]),
-                      f"holding {keys}: {held}")
+                    # As a hand lets go: the last key pressed first, so that no repeat comes
+                    # with Ctrl already up.
+                    for key in reversed(keys.split("+")):
+                        s.xdotool("keyup", key)
                 s.xdotool("key", "z")
                 wait_for("the sentinel key", lambda: s.lines()[-1:] == ["KEY 90 0"])
+                # Every repeat the keys gave, those logged after the release too.
+                held = s.lines()[mark:-1]
+                check(held[0] == first and all(l == repeat for l in held[1:]),
+                      f"holding {keys}: {held}")
             check("MOVE 50 60 0" in s.lines(moves=True), "no move to the first click")
             s.xdotool("key", "KP_Enter")
             status, _, err = s.end()
