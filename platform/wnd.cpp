@@ -445,6 +445,7 @@ void CWinApp::Attach(CBackend& backend, CResourceModule& resources) {
     m_backend = &backend;
     m_resources = &resources;
     m_commandLine = backend.CommandLine();
+    m_options = ParseProgramOptions(m_commandLine);
 }
 
 CursorHandle CWinApp::ShowCursor(CursorHandle cursor) {

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/messages.h"
+#include "platform/program_options.h"
 #include "platform/resources.h"
 
 constexpr std::uint32_t MB_OK = 0x0;
@@ -224,6 +225,8 @@ public:
     CResourceModule& Resources() { return *m_resources; }
     const std::string& AppName() const { return m_appName; }
     const std::string& CommandLine() const { return m_commandLine; }
+    // The flags before the scene, read from the command line once it is attached.
+    const CProgramOptions& Options() const { return m_options; }
     // Shows the cursor and returns the one shown before.
     CursorHandle ShowCursor(CursorHandle cursor);
     CursorHandle Cursor() const { return m_cursor; }
@@ -235,6 +238,7 @@ private:
     CBackend* m_backend = nullptr;
     CResourceModule* m_resources = nullptr;
     std::string m_commandLine;
+    CProgramOptions m_options;
     CursorHandle m_cursor = nullptr;
     ColourValue m_dialogBk = RGB(255, 255, 255);
     ColourValue m_dialogText = RGB(0, 0, 0);
