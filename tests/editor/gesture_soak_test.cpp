@@ -1,7 +1,8 @@
 // A long run of random gestures with a fixed seed: presses, drags and releases inside and
 // outside the window, double and right clicks, palette picks, Listen and Stop, undo and redo by
 // keys (held, too, and also during a drag) and by taps; after each one the score model's
-// invariants and, now and then, the screen outside the score and the whole history taken back.
+// invariants (its code reading back to it among them) and, now and then, the screen outside the
+// score and the whole history taken back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "editor_fixture.h"
+#include "score/score_code.h"
 
 namespace {
 
@@ -168,6 +170,13 @@ protected:
                 return fail() << "record " << slot.nX << "+" << slot.nWidth << " for rectangle "
                               << r.left << ".." << r.right;
         }
+        // Whatever the editor made has a code, which reads back to the same score.
+        const std::optional<ScoreCode> read = DecodeScore(EncodeScore(dlg.m_nScene, dlg.m_slots));
+        if (!read || read->nScene != dlg.m_nScene)
+            return ::testing::AssertionFailure() << "the score has no code that reads back";
+        for (std::int32_t s = 0; s < SLOT_COUNT; ++s)
+            if (!SameSlot(read->slots[s], dlg.m_slots[s]))
+                return ::testing::AssertionFailure() << "slot " << s << " reads back otherwise";
         return ::testing::AssertionSuccess();
     }
 
