@@ -1,6 +1,7 @@
 // The program's own options, read from its command line.
 #include "platform/program_options.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -32,27 +33,10 @@ constexpr SwitchOption SWITCHES[] = {
 }  // namespace
 
 std::optional<double> ParseScale(std::string_view text) {
-    // Digits, at most one '.', digits: read by hand, since the locale must not matter and the
-    // browser build's library has no from_chars for floating point.
-    double mantissa = 0;
-    double divisor = 1;
-    bool point = false;
-    bool digits = false;
-    for (const char c : text) {
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-            mantissa = mantissa * 10 + (c - '0');
-            if (point)
-                divisor *= 10;
-        } else {
-            return std::nullopt;
-        }
-    }
-    // One division at the end, so that "1.75" is the double nearest 1.75.
-    const double value = mantissa / divisor;
-    if (!digits || !std::isfinite(value) || value <= 0)
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc{} || stop != end || !std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;
 }
