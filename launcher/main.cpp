@@ -3,9 +3,12 @@
 // it, brings in a class's own sounds, and then starts the program there, so that the program
 // reads its sounds from that folder and writes its recordings into it.
 //
-//   quorvel [--folder DIR] [SCENE]
+//   quorvel [SETTINGS] [SCENE]
 //   quorvel [--folder DIR] --import FILE NAME | --restore NAME | --list
 //   quorvel --help | --version
+//
+// The settings come in layers (launcher/settings.h) and reach the program as its own flags
+// before the scene. A run's failures are shown in the program's box when started from the menu.
 //
 // Everything lies relative to the launcher's own path, so an installed tree works wherever it
 // is put. The program is started by exec with plain arguments: no shell ever sees them.
@@ -20,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "launcher/failure_box.h"
 #include "launcher/music_folder.h"
+#include "launcher/settings.h"
 #include "launcher/sound_folder.h"
 #include "launcher/sound_import.h"
 #include "launcher/sound_names.h"
@@ -36,14 +41,38 @@ constexpr int kNoProgramStatus = 127;
 
 struct Command {
     enum Kind { Run, Import, Restore, List, Help, Version } kind = Run;
-    std::string folder;
     std::optional<std::string> scene;
     std::string file;  // --import
     std::string name;  // --import, --restore
+    // The settings given on the command line, by their names in the files, in order.
+    std::vector<std::pair<std::string, std::string>> settings;
 };
 
 void Say(const std::string& line) {
     std::fprintf(stderr, "quorvel: %s\n", line.c_str());
+}
+
+// A flag that sets one of the settings: --folder DIR, --scale N (or --NAME=VALUE), and the
+// switches with their opposites --NAME and --no-NAME.
+bool ParseSettingFlag(const std::string& arg, int& i, int argc, char** argv, Command& command) {
+    for (const char* name : {"folder", "scale"}) {
+        const std::string flag = std::string("--") + name;
+        if (arg == flag && i + 1 < argc) {
+            command.settings.emplace_back(name, argv[++i]);
+            return true;
+        }
+        if (arg.starts_with(flag + "=")) {
+            command.settings.emplace_back(name, arg.substr(flag.size() + 1));
+            return true;
+        }
+    }
+    for (const char* name : {"fullscreen", "kiosk", "suoni-classe"}) {
+        if (arg == std::string("--") + name || arg == std::string("--no-") + name) {
+            command.settings.emplace_back(name, arg.starts_with("--no-") ? "no" : "sì");
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
@@ -64,9 +93,8 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
             positional.push_back(arg);
         } else if (arg == "--") {
             options = false;
-        } else if ((arg == "--folder" && hasValue) || arg.starts_with("--folder=")) {
-            command.folder = arg == "--folder" ? argv[++i] : arg.substr(9);
-            if (command.folder.empty()) {
+        } else if (ParseSettingFlag(arg, i, argc, argv, command)) {
+            if (command.settings.back() == std::pair<std::string, std::string>("folder", "")) {
                 error = "--folder senza cartella";
                 return false;
             }
@@ -100,7 +128,7 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
 
 void PrintHelp() {
     std::printf(
-        "Uso: quorvel [--folder CARTELLA] [SCENA]\n"
+        "Uso: quorvel [IMPOSTAZIONI] [SCENA]\n"
         "     quorvel [--folder CARTELLA] --import FILE NOME\n"
         "     quorvel [--folder CARTELLA] --restore NOME\n"
         "     quorvel [--folder CARTELLA] --list\n"
@@ -110,15 +138,29 @@ void PrintHelp() {
         "SCENA: %s.\n"
         "\n"
         "  --import FILE NOME  un suono della classe al posto di NOME (CANE, Cane, In città...)\n"
-        "                      da un file WAV, FLAC, Ogg o MP3; il suono di prima va in %s/\n"
+        "                      da un file WAV, FLAC, Ogg, Opus o MP3; il suono di prima va in\n"
+        "                      %s/\n"
         "  --restore NOME      rimette il suono del programma (il proprio va in %s/)\n"
         "  --list              mostra quali suoni sono della classe\n"
-        "  --help, --version   questo aiuto, la versione\n",
+        "  --help, --version   questo aiuto, la versione\n"
+        "\n"
+        "Impostazioni, ognuna col suo contrario:\n"
+        "  --folder CARTELLA    la cartella della classe (anche su un server)\n"
+        "  --scale N, --scale auto\n"
+        "                       la grandezza della finestra (1, 1.5, 2), o quanto entra\n"
+        "  --[no-]fullscreen    a tutto schermo\n"
+        "  --[no-]kiosk         Invio, Esc ed Esci non chiudono il programma; Ctrl+Alt+Q sì\n"
+        "  --[no-]suoni-classe  il riquadro dei suoni della classe su un'icona\n"
+        "Le stesse come righe \"nome = valore\" (folder, scene, scale, fullscreen, kiosk,\n"
+        "suoni-classe; sì o no) in /etc/quorvel/quorvel.conf, poi in\n"
+        "~/.config/quorvel/quorvel.conf; poi QUORVEL_SCALE=N nell'ambiente, poi la riga di\n"
+        "comando: ognuna vince su quelle di prima.\n",
         SceneList().c_str(), ASIDE_FOLDER, ASIDE_FOLDER);
 }
 
 // The installed tree as seen from the launcher's own path.
 struct Installation {
+    fs::path prefix;
     fs::path program;
     fs::path sounds;
 };
@@ -131,7 +173,7 @@ std::optional<Installation> FindInstallation() {
     if (ec)
         return std::nullopt;
     const fs::path bin = self.parent_path();
-    return Installation{(bin / QUORVEL_PROGRAM_FROM_BIN).lexically_normal(),
+    return Installation{bin.parent_path(), (bin / QUORVEL_PROGRAM_FROM_BIN).lexically_normal(),
                         (bin / QUORVEL_SOUNDS_FROM_BIN).lexically_normal()};
 }
 
@@ -203,31 +245,100 @@ int Restore(const SoundFolder& folder, const SoundName& sound) {
     return 0;
 }
 
-int Run(const SoundFolder& folder, const fs::path& program,
-        const std::optional<std::string>& scene) {
-    if (chdir(folder.Path().c_str()) != 0) {
-        Say("non riesco a entrare in " + folder.Path().string() + ": " + std::strerror(errno));
-        return kFailureStatus;
+// The launcher's view of its run: where it is installed, and whether its failures go into a box
+// as well (a run that starts the program, from the menu).
+struct Context {
+    std::optional<Installation> installation;
+    bool box = false;
+
+    // Ends with a failure: its line on standard error, as scripts read it, and the same words in
+    // the program's box where no terminal shows them.
+    int Fail(int status, const std::string& line) const {
+        Say(line);
+        if (box)
+            ShowFailureBox(installation->program, "Quorvel non può partire.\n\n" + line);
+        return status;
     }
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+};
+
+// Starts the program in the folder with the settings' flags before the scene; the problems met
+// on the way are shown over it in its box, where no terminal shows them.
+int Run(const Context& context, const SoundFolder& folder, const Settings& settings,
+        const std::optional<std::string>& scene, const std::vector<std::string>& problems) {
+    if (chdir(folder.Path().c_str()) != 0)
+        return context.Fail(kFailureStatus, "non riesco a entrare in " + folder.Path().string() +
+                                                ": " + std::strerror(errno));
+    const fs::path& program = context.installation->program;
+    std::vector<std::string> words = ProgramFlags(settings);
     if (scene)
-        argv.push_back(const_cast<char*>(scene->c_str()));
+        words.push_back(*scene);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (std::string& word : words)
+        argv.push_back(word.data());
     argv.push_back(nullptr);
+    // The scale as the program reads it from its environment, the same as its flag says.
+    if (settings.scale)
+        setenv("QUORVEL_SCALE", settings.scale->c_str(), 1);
+    else
+        unsetenv("QUORVEL_SCALE");
+    unsetenv(FAILURE_VARIABLE);
+    unsetenv(NOTICE_VARIABLE);
+    if (context.box && !problems.empty()) {
+        std::string notice = "Quorvel parte lo stesso, ma:";
+        for (const std::string& problem : problems)
+            notice += "\n\n" + problem;
+        setenv(NOTICE_VARIABLE, ProgramText(notice).c_str(), 1);
+    }
     execv(program.c_str(), argv.data());
     Say("non riesco ad avviare " + program.string() + ": " + std::strerror(errno));
     return kNoProgramStatus;
 }
 
+// The settings' layers in order: the system's file, the user's file, QUORVEL_SCALE, the command
+// line. A bad value of a file or of the environment is a problem, named and passed over; a bad
+// one on the command line is the caller's mistake: its status, with the line in error.
+int ResolveSettings(const Command& command, const fs::path& prefix, const std::string& home,
+                    Settings& settings, std::vector<std::string>& problems, std::string& error) {
+    ReadSettingsFile(SystemSettingsFile(prefix), home, settings, problems);
+    ReadSettingsFile(UserSettingsFile(home, std::getenv("XDG_CONFIG_HOME")), home, settings,
+                     problems);
+    if (const char* scale = std::getenv("QUORVEL_SCALE"); scale && *scale) {
+        std::string why;
+        if (!ApplySetting(settings, "scale", scale, home, why))
+            problems.push_back(std::string("QUORVEL_SCALE=") + scale + ": " + why);
+    }
+    for (const auto& [name, value] : command.settings) {
+        std::error_code ec;
+        // A folder on the command line is relative to where the launcher was started.
+        const std::string given = name == "folder" ? fs::absolute(value, ec).string() : value;
+        if (ec) {
+            error = "non so dove sia " + value + ": la cartella corrente non si trova (" +
+                    ec.message() + ")";
+            return kFailureStatus;
+        }
+        std::string why;
+        if (!ApplySetting(settings, name, given, home, why)) {
+            error = "--" + name + " " + value + ": " + why;
+            return kUsageStatus;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_MESSAGES, "");  // the system's own words for its errors
+    // The system's own words and characters for its errors; numbers are read with '.' whatever
+    // the locale (from_chars), and the program's own text stays 8-bit.
+    std::setlocale(LC_ALL, "");
+    Context context;
+    context.installation = FindInstallation();
     Command command;
     std::string error;
-    if (!ParseCommand(argc, argv, command, error)) {
-        Say(error);
-        return kUsageStatus;
-    }
+    const bool parsed = ParseCommand(argc, argv, command, error);
+    context.box = command.kind == Command::Run && context.installation && WantsBox();
+    if (!parsed)
+        return context.Fail(kUsageStatus, error);
     if (command.kind == Command::Help) {
         PrintHelp();
         return Printed(0);
@@ -237,10 +348,9 @@ int main(int argc, char** argv) {
         return Printed(0);
     }
     const std::string& scene = command.scene.value_or("1");
-    if (scene.size() != 1 || scene[0] < '1' || scene[0] >= '1' + SCENE_COUNT) {
-        Say("scena sconosciuta: \"" + scene + "\" (le scene sono " + SceneList() + ")");
-        return kUsageStatus;
-    }
+    if (scene.size() != 1 || scene[0] < '1' || scene[0] >= '1' + SCENE_COUNT)
+        return context.Fail(kUsageStatus, "scena sconosciuta: \"" + scene + "\" (le scene sono " +
+                                              SceneList() + ")");
     std::optional<SoundName> sound;
     if (command.kind == Command::Import || command.kind == Command::Restore) {
         sound = FindSound(command.name);
@@ -249,28 +359,32 @@ int main(int argc, char** argv) {
             return kUsageStatus;
         }
     }
-
-    const std::optional<Installation> installation = FindInstallation();
-    if (!installation) {
+    if (!context.installation) {
         Say("non trovo dove è installato il programma (/proc/self/exe)");
         return kNoProgramStatus;
     }
-    std::error_code ec;
-    const fs::path place = command.folder.empty()
-                               ? DefaultFolder(HomeFolder(), std::getenv("XDG_CONFIG_HOME"))
-                               : fs::absolute(command.folder, ec);
-    if (ec) {
-        Say("non so dove sia " + command.folder + ": la cartella corrente non si trova (" +
-            ec.message() + ")");
-        return kFailureStatus;
-    }
-    const SoundFolder folder(place, installation->sounds);
-    std::string problem;
-    const bool usable = folder.Prepare(problem);
-    if (!problem.empty())
+
+    const std::string home = HomeFolder();
+    Settings settings;
+    std::vector<std::string> problems;
+    const int status =
+        ResolveSettings(command, context.installation->prefix, home, settings, problems, error);
+    for (const std::string& problem : problems)
         Say(problem);
+    if (status != 0)
+        return context.Fail(status, error);
+    const fs::path place = settings.folder.empty()
+                               ? DefaultFolder(home, std::getenv("XDG_CONFIG_HOME"))
+                               : fs::path(settings.folder);
+    const SoundFolder folder(place, context.installation->sounds);
+    std::vector<std::string> folderProblems;
+    const bool usable = folder.Prepare(folderProblems);
     if (!usable)
-        return kFailureStatus;
+        return context.Fail(kFailureStatus, folderProblems.back());
+    for (const std::string& problem : folderProblems) {
+        Say(problem);
+        problems.push_back(problem);
+    }
 
     switch (command.kind) {
         case Command::Import:
@@ -280,6 +394,7 @@ int main(int argc, char** argv) {
         case Command::List:
             return Printed(List(folder));
         default:
-            return Run(folder, installation->program, command.scene);
+            return Run(context, folder, settings, command.scene ? command.scene : settings.scene,
+                       problems);
     }
 }

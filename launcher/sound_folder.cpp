@@ -64,6 +64,16 @@ unsigned HighestAside(const fs::path& aside, const SoundName& sound) {
     return highest;
 }
 
+// "A.WAV", "A.WAV, B.WAV e C.WAV" for a few, "A.WAV e altri 29" for many.
+std::string Listed(const std::vector<std::string>& names) {
+    if (names.size() > 3)
+        return names.front() + " e altri " + std::to_string(names.size() - 1);
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " e " : ", ") + names[i];
+    return text;
+}
+
 }  // namespace
 
 SoundFolder::SoundFolder(fs::path folder, fs::path installedSounds)
@@ -77,16 +87,20 @@ fs::path SoundFolder::InstalledOf(const SoundName& sound) const {
     return m_installed / (std::string(sound.base) + ".WAV");
 }
 
-bool SoundFolder::Prepare(std::string& problem) const {
+bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
     std::error_code ec;
     fs::create_directories(m_folder, ec);
     std::error_code statError;
     if (!fs::is_directory(m_folder, statError)) {
         const std::error_code& why = ec ? ec : statError;
-        problem = "non riesco a creare la cartella " + m_folder.string() +
-                  (why ? ": " + why.message() : ": c'è un file con quel nome");
+        problems.push_back("non riesco a creare la cartella " + m_folder.string() +
+                           (why ? ": " + why.message() : ": c'è un file con quel nome"));
         return false;
     }
+    // One line for each kind of trouble, not one for each of the 30 sounds.
+    std::vector<std::string> missing;
+    std::vector<std::string> unplaced;
+    int unplacedError = 0;
     for (const SoundName& sound : AllSounds()) {
         const fs::path file = FileOf(sound);
         const fs::path target = InstalledOf(sound);
@@ -96,7 +110,7 @@ bool SoundFolder::Prepare(std::string& problem) const {
         if (present && !(dangling && IsInstallLink(sound)))
             continue;
         if (access(target.c_str(), R_OK) != 0) {
-            problem = "manca il suono installato " + target.string();
+            missing.push_back(target.filename().string());
             continue;
         }
         bool linked = false;
@@ -110,10 +124,18 @@ bool SoundFolder::Prepare(std::string& problem) const {
                      rename(temp.c_str(), file.c_str()) == 0;
         }
         if (!linked) {
-            problem = "non riesco a mettere " + file.string() + ": " + Reason(errno);
+            unplacedError = errno;
+            unplaced.push_back(file.filename().string());
             unlink(TempName(m_folder, sound, "link", 0).c_str());
         }
     }
+    if (!missing.empty())
+        problems.push_back(
+            (missing.size() == 1 ? "manca il suono installato " : "mancano i suoni installati ") +
+            Listed(missing) + " in " + m_installed.string());
+    if (!unplaced.empty())
+        problems.push_back("non riesco a mettere " + Listed(unplaced) + " in " + m_folder.string() +
+                           ": " + Reason(unplacedError));
     return true;
 }
 

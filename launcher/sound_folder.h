@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "launcher/sound_names.h"
 
@@ -33,8 +34,9 @@ public:
     // an install that has since moved or gone counts as lacking). Never touches anything else
     // already there, not even a link of the class's own to a drive that is not there now. Returns
     // false when the folder cannot be made or is not a folder; a link it could not make leaves the
-    // rest done and a line in problem.
-    bool Prepare(std::string& problem) const;
+    // rest done and a line in problems (one for the sounds missing from the install, one for
+    // those it could not put in place); a false return has its reason as the last line.
+    bool Prepare(std::vector<std::string>& problems) const;
 
     SoundState StateOf(const SoundName& sound) const;
 

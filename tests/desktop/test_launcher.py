@@ -1,6 +1,6 @@
 """The launcher's folder handling, run from an installed tree in a temporary home: the music
 folder with and without a user-dirs file, --folder, the links it makes and the files it leaves
-alone, the scene passed on to the program, and the bad-scene message.
+alone, the settings' layers and the scene passed on to the program, and the bad-scene message.
 
 The tree's program is swapped for a small script that writes down its arguments and folder, so
 that what the launcher hands over is read back exactly (the real program runs in
@@ -100,9 +100,39 @@ def test():
     assert started(record) == (folder, [tree.program])
     assert installed.snapshot(folder) == after
 
+    # The settings' layers: the install's system file, the user's file, QUORVEL_SCALE and the
+    # command line, later ones winning, reach the program as its flags before the scene; a bad
+    # line is named and passed over.
+    home = installed.temp_folder("quorvel-home-")
+    shared = installed.temp_folder("quorvel-shared-")
+    system = tree.path("etc", "quorvel", "quorvel.conf")
+    os.makedirs(os.path.dirname(system))
+    with open(system, "w") as f:
+        f.write(f"# the school's PCs\nfolder = {shared}\nkiosk = sì\nscene = 4\nscale = 2\n")
+    user = os.path.join(home, ".config", "quorvel", "quorvel.conf")
+    os.makedirs(os.path.dirname(user))
+    with open(user, "w") as f:
+        f.write("fullscreen = sì\nsuoni-classe = no\nscale = 3,5\n")
+    for args, env, argv in (
+            ([], {}, ["--scale", "2", "--fullscreen", "--kiosk", "--no-suoni-classe", "4"]),
+            (["2"], {"QUORVEL_SCALE": "1"},
+             ["--scale", "1", "--fullscreen", "--kiosk", "--no-suoni-classe", "2"]),
+            (["--no-kiosk", "--scale=auto", "--no-fullscreen", "--suoni-classe"],
+             {"QUORVEL_SCALE": "1"},
+             ["--no-fullscreen", "--no-kiosk", "--suoni-classe", "4"])):
+        out = tree.run(*args, home=home, env=env)
+        assert out.returncode == 0, out.stderr
+        assert out.stderr == f"quorvel: {user}, riga 3 (scale = 3,5): la scala è un numero " \
+            "positivo col punto (1, 1.5, 2) o auto\n", out.stderr
+        assert started(record) == (shared, [tree.program] + argv), args
+    assert_prepared(tree, shared)
+    assert os.listdir(home) == [".config"], "the shared folder's settings still made Music"
+    os.remove(system)
+
     # A bad scene or command line: a message, status 2, no program and no folder.
     home = installed.temp_folder("quorvel-home-")
-    for args in (["0"], ["6"], ["12"], ["x"], [""], ["3", "4"], ["--scene"], ["--import", "x"]):
+    for args in (["0"], ["6"], ["12"], ["x"], [""], ["3", "4"], ["--scene"], ["--import", "x"],
+                 ["--scale", "0"], ["--kiosk=1"]):
         out = tree.run(*args, home=home)
         assert out.returncode == 2, (args, out.returncode)
         assert out.stderr.startswith("quorvel: ") and out.stderr.count("\n") == 1, out.stderr

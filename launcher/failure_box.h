@@ -1,0 +1,26 @@
+// The launcher's failures shown where a user started from the menu sees them: in the program's
+// own message box, since no terminal shows standard error there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace launcher {
+
+// The environment variables the program reads its launcher's message from: a notice shown over
+// the program as it starts, or a failure shown alone, after which the program ends.
+constexpr const char* NOTICE_VARIABLE = "QUORVEL_LAUNCHER_NOTICE";
+constexpr const char* FAILURE_VARIABLE = "QUORVEL_LAUNCHER_FAILURE";
+
+// True where standard error is not a terminal and there is a display to show a box on.
+bool WantsBox();
+
+// The program's 8-bit text (Western code page) for UTF-8 text: characters it cannot hold
+// become '?'.
+std::string ProgramText(std::string_view utf8);
+
+// Runs the program to show text as a failure and waits until the box is closed.
+void ShowFailureBox(const std::filesystem::path& program, const std::string& text);
+
+}  // namespace launcher

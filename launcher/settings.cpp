@@ -1,0 +1,168 @@
+// Reading the classroom settings' layers and turning them into the program's flags.
+#include "launcher/settings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "catalogue/catalogue.h"
+#include "platform/program_options.h"
+
+namespace launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view YES[] = {"sì", "si", "yes", "true", "1", "on"};
+constexpr std::string_view NO[] = {"no", "false", "0", "off"};
+
+// The switches: their name in the files, which is also the program's flag without "--".
+struct Switch {
+    std::string_view name;
+    std::optional<bool> Settings::*member;
+};
+constexpr Switch SWITCHES[] = {
+    {"fullscreen", &Settings::fullscreen},
+    {"kiosk", &Settings::kiosk},
+    {"suoni-classe", &Settings::classSounds},
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return lower;
+}
+
+std::optional<bool> ParseSwitch(std::string_view value) {
+    const std::string lower = Lower(value);
+    for (std::string_view yes : YES)
+        if (lower == yes)
+            return true;
+    for (std::string_view no : NO)
+        if (lower == no)
+            return false;
+    return std::nullopt;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+}  // namespace
+
+bool ApplySetting(Settings& settings, std::string_view name, std::string_view value,
+                  const std::string& home, std::string& error) {
+    const auto refuse = [&](const char* why) {
+        error = why;
+        return false;
+    };
+    if (name == "folder") {
+        if (value.empty() || value.front() == '/')
+            settings.folder = value;
+        else if (value == "~" || value.starts_with("~/"))
+            settings.folder = home + std::string(value.substr(1));
+        else
+            return refuse("la cartella va scritta per intero (/... o ~/...)");
+        return true;
+    }
+    if (name == "scene") {
+        if (value.empty()) {
+            settings.scene.reset();
+        } else if (value.size() == 1 && value[0] >= '1' && value[0] < '1' + SCENE_COUNT) {
+            settings.scene = std::string(value);
+        } else {
+            return refuse("la scena è un numero da 1 a 5");
+        }
+        return true;
+    }
+    if (name == "scale") {
+        if (value.empty() || value == "auto")
+            settings.scale.reset();
+        else if (ParseScale(value))
+            settings.scale = std::string(value);
+        else
+            return refuse("la scala è un numero positivo col punto (1, 1.5, 2) o auto");
+        return true;
+    }
+    for (const Switch& s : SWITCHES) {
+        if (name != s.name)
+            continue;
+        const std::optional<bool> on = ParseSwitch(value);
+        if (!on)
+            return refuse("il valore è sì o no");
+        settings.*s.member = on;
+        return true;
+    }
+    return refuse("impostazione sconosciuta");
+}
+
+void ReadSettingsText(std::string_view text, const std::string& source, const std::string& home,
+                      Settings& settings, std::vector<std::string>& problems) {
+    int number = 0;
+    while (!text.empty()) {
+        ++number;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        line = Trimmed(line.substr(0, line.find('#')));
+        if (line.empty())
+            continue;
+        const std::size_t equals = line.find('=');
+        std::string error;
+        if (equals == std::string_view::npos)
+            error = "manca \"= valore\"";
+        else if (ApplySetting(settings, Trimmed(line.substr(0, equals)),
+                              Trimmed(line.substr(equals + 1)), home, error))
+            continue;
+        problems.push_back(source + ", riga " + std::to_string(number) + " (" + std::string(line) +
+                           "): " + error);
+    }
+}
+
+void ReadSettingsFile(const fs::path& file, const std::string& home, Settings& settings,
+                      std::vector<std::string>& problems) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in && (errno == ENOENT || errno == ENOTDIR))
+        return;
+    std::stringstream text;
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad()) {
+        problems.push_back("non riesco a leggere " + file.string() + ": " + std::strerror(errno));
+        return;
+    }
+    ReadSettingsText(text.str(), file.string(), home, settings, problems);
+}
+
+fs::path SystemSettingsFile(const fs::path& prefix) {
+    const fs::path etc = prefix == "/usr" ? fs::path("/etc") : prefix / "etc";
+    return etc / "quorvel" / "quorvel.conf";
+}
+
+fs::path UserSettingsFile(const std::string& home, const char* configHome) {
+    const fs::path config = configHome != nullptr && configHome[0] == '/'
+                                ? fs::path(configHome)
+                                : fs::path(home) / ".config";
+    return config / "quorvel" / "quorvel.conf";
+}
+
+std::vector<std::string> ProgramFlags(const Settings& settings) {
+    std::vector<std::string> flags;
+    if (settings.scale) {
+        flags.push_back("--scale");
+        flags.push_back(*settings.scale);
+    }
+    for (const Switch& s : SWITCHES)
+        if (const std::optional<bool>& on = settings.*s.member)
+            flags.push_back((*on ? "--" : "--no-") + std::string(s.name));
+    return flags;
+}
+
+}  // namespace launcher

@@ -1,0 +1,50 @@
+// The classroom settings, in layers as school software keeps them: the system's file (the
+// school's IT), the user's file (the teacher), QUORVEL_SCALE, then the command line. A later
+// layer's value wins, and every value has an opposite, so a later layer can undo an earlier one.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace launcher {
+
+struct Settings {
+    std::string folder;                // empty: Quorvel in the music folder
+    std::optional<std::string> scene;  // "1" to "5": the scene a plain start opens
+    std::optional<std::string> scale;  // a decimal with '.'; none: the largest that fits
+    std::optional<bool> fullscreen;
+    std::optional<bool> kiosk;        // Enter, Esc and Esci do not end the program
+    std::optional<bool> classSounds;  // whether the class-sound box opens
+};
+
+// Sets one setting by its name in the files ("folder", "scene", "scale", "fullscreen", "kiosk",
+// "suoni-classe"). Values: a folder (absolute, or ~/...; empty for the music folder), a scene
+// digit (empty for the seaside), a scale ("auto" or empty for the largest that fits), and for the
+// switches sì/si/yes/true/1/on or no/false/0/off. False, with the reason in error, for
+// anything else.
+bool ApplySetting(Settings& settings, std::string_view name, std::string_view value,
+                  const std::string& home, std::string& error);
+
+// Reads "name = value" lines ('#' begins a comment) into settings; each line it cannot use is
+// named in problems with the source and the line's number, and otherwise ignored.
+void ReadSettingsText(std::string_view text, const std::string& source, const std::string& home,
+                      Settings& settings, std::vector<std::string>& problems);
+
+// The same for a file; a file that is not there is no problem, one that cannot be read is.
+void ReadSettingsFile(const std::filesystem::path& file, const std::string& home,
+                      Settings& settings, std::vector<std::string>& problems);
+
+// The system's file for an install under prefix: /etc/quorvel/quorvel.conf for /usr, as Debian
+// keeps it, PREFIX/etc/quorvel/quorvel.conf for any other prefix.
+std::filesystem::path SystemSettingsFile(const std::filesystem::path& prefix);
+
+// The user's file: quorvel/quorvel.conf in $XDG_CONFIG_HOME (when absolute) or ~/.config.
+std::filesystem::path UserSettingsFile(const std::string& home, const char* configHome);
+
+// The program's own flags for the settings, which go before the scene on its command line.
+std::vector<std::string> ProgramFlags(const Settings& settings);
+
+}  // namespace launcher

@@ -1,0 +1,123 @@
+// The classroom settings: the layers of files and flags and the settings they leave, the lines
+// a file may hold, and the program's flags made from them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/failure_box.h"
+#include "launcher/settings.h"
+
+namespace {
+
+using namespace launcher;
+
+const std::string HOME = "/home/anna";
+
+// The system's file, the user's file, then the command line's settings as name and value.
+struct LayerCase {
+    const char* system;
+    const char* user;
+    std::vector<std::pair<const char*, const char*>> flags;
+    std::vector<std::string> program;  // the program's flags the layers leave
+    std::string folder;
+};
+
+TEST(Settings, LaterLayersWinAndUndoEarlierOnes) {
+    const LayerCase cases[] = {
+        {"", "", {}, {}, ""},
+        {"kiosk = sì\nscale = 2\n", "", {}, {"--scale", "2", "--kiosk"}, ""},
+        // The teacher's file undoes the school's, the command line undoes the teacher's.
+        {"kiosk = sì\nfullscreen = yes\n", "kiosk = no\n", {}, {"--fullscreen", "--no-kiosk"}, ""},
+        {"", "fullscreen = on", {{"fullscreen", "no"}}, {"--no-fullscreen"}, ""},
+        {"scale = 2", "scale = 1.5", {{"scale", "auto"}}, {}, ""},
+        {"scale = 2", "scale =", {}, {}, ""},
+        {"suoni-classe = false", "", {}, {"--no-suoni-classe"}, ""},
+        {"suoni-classe = NO", "suoni-classe = Si", {}, {"--suoni-classe"}, ""},
+        // A shared class folder for everyone, a teacher's own, then the music folder again.
+        {"folder = /srv/classe", "", {}, {}, "/srv/classe"},
+        {"folder = /srv/classe", "folder = ~/Classe 3B", {}, {}, "/home/anna/Classe 3B"},
+        {"folder = /srv/classe", "folder =", {}, {}, ""},
+        {"folder = /srv/classe", "", {{"folder", "/media/usb"}}, {}, "/media/usb"},
+        // Comments, blanks around the words, Windows line ends.
+        {"# the school's settings\r\n  kiosk=1  # every PC\r\n\r\n", "", {}, {"--kiosk"}, ""},
+    };
+    for (const LayerCase& c : cases) {
+        Settings settings;
+        std::vector<std::string> problems;
+        ReadSettingsText(c.system, "/etc/quorvel/quorvel.conf", HOME, settings, problems);
+        ReadSettingsText(c.user, "~/.config/quorvel/quorvel.conf", HOME, settings, problems);
+        for (const auto& [name, value] : c.flags) {
+            std::string error;
+            EXPECT_TRUE(ApplySetting(settings, name, value, HOME, error)) << name << error;
+        }
+        EXPECT_TRUE(problems.empty()) << c.system << " | " << c.user << ": " << problems.front();
+        EXPECT_EQ(ProgramFlags(settings), c.program) << c.system << " | " << c.user;
+        EXPECT_EQ(settings.folder, c.folder) << c.system << " | " << c.user;
+    }
+}
+
+TEST(Settings, TheSceneAPlainStartOpens) {
+    Settings settings;
+    std::vector<std::string> problems;
+    ReadSettingsText("scene = 3\n", "f", HOME, settings, problems);
+    EXPECT_EQ(settings.scene, "3");
+    ReadSettingsText("scene =\n", "f", HOME, settings, problems);
+    EXPECT_EQ(settings.scene, std::nullopt);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(ProgramFlags(settings).empty());  // the scene goes last, on its own
+}
+
+TEST(Settings, ABadLineIsNamedAndTheRestKept) {
+    Settings settings;
+    std::vector<std::string> problems;
+    ReadSettingsText(
+        "kiosk = sì\nscale = 1,5\nfullscreen = forse\nscene = 6\ncolour = blu\nfolder = Musica\n"
+        "just words\nscale = 2\n",
+        "/etc/quorvel/quorvel.conf", HOME, settings, problems);
+    EXPECT_EQ(ProgramFlags(settings), (std::vector<std::string>{"--scale", "2", "--kiosk"}));
+    EXPECT_EQ(settings.folder, "");
+    ASSERT_EQ(problems.size(), 6u);
+    EXPECT_EQ(problems[0],
+              "/etc/quorvel/quorvel.conf, riga 2 (scale = 1,5): la scala è un numero positivo col "
+              "punto (1, 1.5, 2) o auto");
+    EXPECT_EQ(problems[1],
+              "/etc/quorvel/quorvel.conf, riga 3 (fullscreen = forse): il valore è "
+              "sì o no");
+    EXPECT_EQ(problems[2],
+              "/etc/quorvel/quorvel.conf, riga 4 (scene = 6): la scena è un numero "
+              "da 1 a 5");
+    EXPECT_EQ(problems[3],
+              "/etc/quorvel/quorvel.conf, riga 5 (colour = blu): impostazione "
+              "sconosciuta");
+    EXPECT_EQ(problems[4],
+              "/etc/quorvel/quorvel.conf, riga 6 (folder = Musica): la cartella va "
+              "scritta per intero (/... o ~/...)");
+    EXPECT_EQ(problems[5], "/etc/quorvel/quorvel.conf, riga 7 (just words): manca \"= valore\"");
+}
+
+TEST(Settings, WhereTheFilesAre) {
+    EXPECT_EQ(SystemSettingsFile("/usr"), "/etc/quorvel/quorvel.conf");
+    EXPECT_EQ(SystemSettingsFile("/opt/quorvel"), "/opt/quorvel/etc/quorvel/quorvel.conf");
+    EXPECT_EQ(UserSettingsFile(HOME, nullptr), "/home/anna/.config/quorvel/quorvel.conf");
+    EXPECT_EQ(UserSettingsFile(HOME, "/tmp/config"), "/tmp/config/quorvel/quorvel.conf");
+    EXPECT_EQ(UserSettingsFile(HOME, "relative"), "/home/anna/.config/quorvel/quorvel.conf");
+}
+
+TEST(FailureBox, TheProgramsTextForUtf8) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Non è una directory", "Non \xe8 una directory"},
+        {"Quorvel – In città", "Quorvel \x96 In citt\xe0"},
+        {"l’aula “3B”",
+         "l\x92"
+         "aula \x93"
+         "3B\x94"},
+        {"名前", "??"},
+        {"broken \xc3", "broken ?"},
+        {"\xc0\xaf", "??"},  // an overlong '/' is no '/'
+    };
+    for (const auto& [utf8, text] : cases)
+        EXPECT_EQ(ProgramText(utf8), text) << utf8;
+}
+
+}  // namespace
