@@ -13,7 +13,11 @@
   const FONT_FAMILY = '"DejaVu Sans Web", "DejaVu Sans", sans-serif';
   const SOUND_NAME = /^[A-Z0-9_]{1,8}$/;
   const RECORDING = /^QUORVEL[0-9]{1,5}\.WAV$/;
+  // The browser's storage: version 2 keeps the recordings' names only (numbering goes on from
+  // them) and, in `sounds`, the class's own sounds by their file names (BASE.WAV -> bytes).
+  const DATABASE = {name: 'quorvel', version: 2};
   const STORE = 'recordings';
+  const SOUNDS_STORE = 'sounds';
 
   // CWebEvent's kinds and flags (web_backend.h).
   const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6};
@@ -34,6 +38,34 @@
   const frame = $('frame'), canvas = $('quorvel'), overlay = $('overlay'), box = $('box');
   const ctx = canvas.getContext('2d');
   const query = new URLSearchParams(location.search);
+
+  // ---- the address as the program's command line
+
+  // The values of the address that the program reads, as the words of its command line: the
+  // flags first, the scene last (its last character picks it, as on the desktop). A switch is
+  // on for 1 and off for 0; a value is one word, so one with a blank is passed over.
+  const ADDRESS_WORDS = [
+    {name: 'kiosk', flag: '--kiosk', kind: 'switch'},
+    {name: 'partitura', flag: '--partitura', kind: 'value'},
+  ];
+
+  // The program's arguments for the values (anything with get(name): the address's query).
+  function programArguments(values) {
+    const words = [];
+    for (const {name, flag, kind} of ADDRESS_WORDS) {
+      const value = values.get(name);
+      if (value === null || value === undefined)
+        continue;
+      if (kind === 'switch' && (value === '1' || value === '0'))
+        words.push(value === '1' ? flag : `--no-${flag.slice(2)}`);
+      else if (kind === 'value' && value !== '' && !/\s/.test(value))
+        words.push(flag, value);
+    }
+    const scene = values.get('scene');
+    if (scene !== null && scene !== undefined)
+      words.push(scene);
+    return words;
+  }
   const tap = query.get('tap') === '1';
   if (tap)
     window.quorvelSoundTap = [];
@@ -300,10 +332,30 @@
     r.onerror = () => reject(r.error);
   });
 
+  // Version 1 kept each recording's bytes as well; every one of them was downloaded when it
+  // was made, so the upgrade keeps their names and lets the bytes go.
+  function upgradeStorage(db, transaction, oldVersion) {
+    if (oldVersion < 1) {
+      db.createObjectStore(STORE);
+    } else {
+      const cursor = transaction.objectStore(STORE).openCursor();
+      cursor.onsuccess = () => {
+        const at = cursor.result;
+        if (!at)
+          return;
+        at.update(at.key);
+        at.continue();
+      };
+    }
+    if (oldVersion < 2)
+      db.createObjectStore(SOUNDS_STORE);
+  }
+
   async function openStorage() {
     try {
-      const opening = indexedDB.open('quorvel', 1);
-      opening.onupgradeneeded = () => opening.result.createObjectStore(STORE);
+      const opening = indexedDB.open(DATABASE.name, DATABASE.version);
+      opening.onupgradeneeded = (e) =>
+        upgradeStorage(opening.result, opening.transaction, e.oldVersion);
       const db = await request(opening);
       const names = await request(db.transaction(STORE).objectStore(STORE).getAllKeys());
       return {db, names: names.filter((n) => typeof n === 'string' && RECORDING.test(n))};
@@ -331,57 +383,71 @@
     }
   }
 
+  // Downloads one at a time, each handed to the browser a while after the one before: the
+  // browser drops a download that starts while it is still taking the previous one.
+  const DOWNLOAD_GAP_MS = 250;
+  const downloads = [];
+  let downloading = false;
+
   function download(name, bytes) {
-    const url = URL.createObjectURL(new Blob([bytes], {type: 'audio/wav'}));
+    downloads.push({name, url: URL.createObjectURL(new Blob([bytes], {type: 'audio/wav'}))});
+    if (!downloading)
+      nextDownload();
+  }
+
+  function nextDownload() {
+    const next = downloads.shift();
+    downloading = Boolean(next);
+    if (!next)
+      return;
     const a = document.createElement('a');
-    a.href = url;
-    a.download = name;
+    a.href = next.url;
+    a.download = next.name;
     a.hidden = true;
     document.body.append(a);
     a.click();
     a.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 60000);
+    setTimeout(() => URL.revokeObjectURL(next.url), 60000);
+    setTimeout(nextDownload, DOWNLOAD_GAP_MS);
   }
 
   // The recordings that storage holds, as far as this page knows: those there at start, those
   // it kept, and those another tab of the page kept since.
   const keptNames = new Set();
 
-  // Whether another tab has kept a recording under the name since this page started: the
-  // folder then has it too, so the program moves on to the next number.
-  async function keptElsewhere(name) {
+  // Claims a recording's name in storage before the program creates the file, so that two
+  // tabs never give one number twice. True when another tab has claimed it since this page
+  // started: the folder then has it too, and the program moves on to the next number. Where
+  // the storage write fails for any other reason (a full quota, storage gone) the name is this
+  // page's only: it costs the number, never the recording.
+  async function claimName(name) {
     if (!storage || !RECORDING.test(name) || keptNames.has(name))
       return false;
     try {
-      if (!(await request(storage.db.transaction(STORE).objectStore(STORE).count(name))))
-        return false;
+      await new Promise((resolve, reject) => {
+        const t = storage.db.transaction(STORE, 'readwrite', {durability: 'strict'});
+        t.objectStore(STORE).add(name, name).onerror = (e) => reject(e.target.error);
+        t.oncomplete = resolve;
+        t.onabort = () => reject(t.error);
+      });
+      keptNames.add(name);
+      return false;
     } catch (e) {
-      return false;  // the commit at the close still refuses to replace it
+      if (!e || e.name !== 'ConstraintError')
+        return false;
     }
     keptNames.add(name);
     module.FS.writeFile(name, new Uint8Array(0));
     return true;
   }
 
-  // Resolves true once the whole file is committed to storage (or there is none) and has been
-  // handed to the browser's download; false when either fails. A recording never replaces one
-  // that storage holds.
-  async function keepFile(name) {
+  // Hands a finished recording to the browser's download queue; true once it is there. Its
+  // name was claimed at its creation, and its bytes are never stored.
+  function keepFile(name) {
     if (!RECORDING.test(name))
       return true;
     try {
-      const bytes = module.FS.readFile(name);
-      if (storage) {
-        await new Promise((resolve, reject) => {
-          const t = storage.db.transaction(STORE, 'readwrite', {durability: 'strict'});
-          t.objectStore(STORE).add(bytes, name);
-          t.oncomplete = resolve;
-          t.onerror = () => reject(t.error);
-          t.onabort = () => reject(t.error);
-        });
-        keptNames.add(name);
-      }
-      download(name, bytes);
+      download(name, module.FS.readFile(name));
       return true;
     } catch (e) {
       return false;
@@ -634,7 +700,7 @@
     renderText,
     openSound,
     closeSound,
-    keptElsewhere,
+    claimName,
     keepFile,
     forgetFile,
     programEnded() {
@@ -679,12 +745,9 @@
         await Promise.all([loadSounds(), openStorage(), loadFont(), code, glue]);
     storage = kept;
     window.quorvelStorage = Boolean(kept);
-    // The scene is the command line's last argument; every other parameter is the page's.
-    const scene = query.get('scene');
-    const args = scene === null ? [] : [scene];
     const settings = {
       page,
-      arguments: args,
+      arguments: programArguments(query),
       // The program stopped short: the page says so rather than freezing on its last picture.
       onAbort() {
         stop();
@@ -703,7 +766,7 @@
         for (const {name, bytes} of sounds)
           if (bytes)
             fs.writeFile(name, bytes);
-        // The kept recordings' names, so that numbering goes on; their bytes stay in storage.
+        // The kept recordings' names, so that numbering goes on.
         for (const name of kept ? kept.names : []) {
           keptNames.add(name);
           fs.writeFile(name, new Uint8Array(0));

@@ -1,14 +1,14 @@
 // The browser backend's files.
 //
 // The program's current folder is Emscripten's in-memory file system, which the page fills
-// before the program starts: the 30 sound files from the site, and a name for each recording
-// the browser's storage keeps, so that numbering goes on and no name is used twice. Reading and
-// creating are the POSIX calls over that folder; a name that another tab of the page has kept
-// since exists too, as two programs share one folder on the desktop. A new file's close then
-// awaits the page's commit of the whole file to storage, which never replaces a kept
-// recording, and its download, and reports whether both succeeded; where the page has no
-// storage (refused at start), the recording lives in memory and is still downloaded. Removing
-// a file also forgets it in storage, where this page knows storage holds it.
+// before the program starts: the sound files from the site, and a name for each recording the
+// browser's storage keeps, so that numbering goes on and no name is used twice. Reading and
+// creating are the POSIX calls over that folder. Creating a recording first claims its name in
+// storage; a name that another tab of the page has claimed since exists too, as two programs
+// share one folder on the desktop. A new file's close hands the whole file to the page's
+// download queue and reports whether it got there; storage never holds a recording's bytes,
+// and a claim that storage refuses (a full quota) costs the number, not the recording.
+// Removing a file also forgets its name in storage, where this page claimed it.
 #include "platform/web/web_file_system.h"
 
 #include <emscripten.h>
@@ -16,12 +16,12 @@
 namespace {
 
 // clang-format off
-// 1 when the file reached the browser's storage (or the page has none) and was downloaded.
-EM_ASYNC_JS(int, web_keep_file, (const char* name),
-            { return (await Module.page.keepFile(UTF8ToString(name))) ? 1 : 0; });
-// 1 when another tab of the page has kept a recording under the name since this one started.
-EM_ASYNC_JS(int, web_kept_elsewhere, (const char* name),
-            { return (await Module.page.keptElsewhere(UTF8ToString(name))) ? 1 : 0; });
+// 1 when the whole file was handed to the browser's download.
+EM_JS(int, web_keep_file, (const char* name),
+      { return Module.page.keepFile(UTF8ToString(name)) ? 1 : 0; });
+// 1 when another tab of the page has claimed the recording's name since this one started.
+EM_ASYNC_JS(int, web_claimed_elsewhere, (const char* name),
+            { return (await Module.page.claimName(UTF8ToString(name))) ? 1 : 0; });
 EM_JS(void, web_forget_file, (const char* name), { Module.page.forgetFile(UTF8ToString(name)); });
 // clang-format on
 
@@ -40,7 +40,7 @@ public:
             return m_closed;
         const bool written = m_file->Close();
         m_file.reset();
-        // A file that lacks some of its data is neither kept nor downloaded.
+        // A file that lacks some of its data is not downloaded.
         m_closed = written && !m_short && web_keep_file(m_name.c_str()) != 0;
         return m_closed;
     }
@@ -58,7 +58,7 @@ public:
         return PosixFileSystem().OpenForRead(name);
     }
     CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override {
-        if (web_kept_elsewhere(name.c_str()))
+        if (web_claimed_elsewhere(name.c_str()))
             return CreateResult::Exists;
         std::unique_ptr<CWriteFile> inner;
         const CreateResult result = PosixFileSystem().CreateNew(name, inner);

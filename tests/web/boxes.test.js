@@ -1,7 +1,7 @@
 // The message box as a modal dialog over the canvas, closed with Enter, Esc or Space while the
 // program goes on: the measuring box of Control + right click, and the write-error box of a
-// recording that the browser's storage refuses or the page's folder cannot hold, which leaves
-// nothing behind. And the end of the program.
+// recording that the page's folder cannot hold, which leaves nothing behind. And the end of
+// the program.
 'use strict';
 
 const {test} = require('node:test');
@@ -73,14 +73,6 @@ test('Control + right click shows the coordinates; with Shift as well it clears 
 
 // Each way a recording can fail, and how it is mended again: on then, room for the next one.
 const REFUSALS = [
-  {
-    what: 'the storage refuses',
-    async refuse(page, context) {
-      const cdp = await context.newCDPSession(page);
-      await cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin, quotaSize: 1024});
-      return () => cdp.send('Storage.overrideQuotaForOrigin', {origin: shared.site.origin});
-    },
-  },
   {
     what: 'the page\'s folder cannot hold',
     // The folder's writes of a recording fail as on a full disk while the test says so.

@@ -95,10 +95,9 @@ test('two tabs of the page: the one started first takes the next number and repl
          const lion = await record(first);
          assert.strictEqual(lion.name, 'QUORVEL1.WAV');
          assert.ok(!lion.bytes.equals(dog.bytes));
-         const kept = await s.storedRecordings(first);
-         assert.deepStrictEqual(Object.keys(kept).sort(), ['QUORVEL0.WAV', 'QUORVEL1.WAV']);
-         assert.ok(kept['QUORVEL0.WAV'].equals(dog.bytes), 'the other tab\'s recording kept');
-         assert.ok(kept['QUORVEL1.WAV'].equals(lion.bytes));
+         // Storage keeps the names, never the bytes.
+         assert.deepStrictEqual(await s.storedRecordings(first),
+                                {'QUORVEL0.WAV': 'QUORVEL0.WAV', 'QUORVEL1.WAV': 'QUORVEL1.WAV'});
          assert.deepStrictEqual([...first.errors, ...second.errors], []);
        });
      });
@@ -108,7 +107,7 @@ test('only recordings\' names from storage reach the folder: others are passed o
     const page = await s.open(context, shared.site.origin, '?scene=3');
     // As another page of the origin, or damage, might leave them.
     await page.evaluate(() => new Promise((resolve, reject) => {
-      const r = indexedDB.open('quorvel', 1);
+      const r = indexedDB.open('quorvel');
       r.onerror = () => reject(r.error);
       r.onsuccess = () => {
         const t = r.result.transaction('recordings', 'readwrite');

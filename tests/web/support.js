@@ -388,34 +388,28 @@ function browserAndSite() {
   return shared;
 }
 
-// The recordings the page's storage holds, by name.
+// The names the page's storage holds in its store of recordings, each with what it keeps
+// under it.
 async function storedRecordings(page) {
-  const stored = await page.evaluate(() => new Promise((resolve, reject) => {
-    const r = indexedDB.open('quorvel', 1);
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const r = indexedDB.open('quorvel');
     r.onerror = () => reject(r.error);
     r.onsuccess = () => {
-      const files = {};
+      const names = {};
       const cursor = r.result.transaction('recordings').objectStore('recordings').openCursor();
       cursor.onerror = () => reject(cursor.error);
       cursor.onsuccess = () => {
         const at = cursor.result;
         if (!at) {
           r.result.close();
-          resolve(files);
+          resolve(names);
           return;
         }
-        let bytes = '';
-        for (let i = 0; i < at.value.length; i += 0x8000)
-          bytes += String.fromCharCode.apply(null, at.value.subarray(i, i + 0x8000));
-        files[at.key] = btoa(bytes);
+        names[at.key] = at.value;
         at.continue();
       };
     };
   }));
-  const files = {};
-  for (const [name, base64] of Object.entries(stored))
-    files[name] = Buffer.from(base64, 'base64');
-  return files;
 }
 
 // Runs the test's steps in a fresh browser context made with the options (a viewport, touch,
