@@ -14,6 +14,7 @@
 // is put. The program is started by exec with plain arguments: no shell ever sees them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +28,12 @@
 #include "launcher/music_folder.h"
 #include "launcher/settings.h"
 #include "launcher/sound_folder.h"
-#include "launcher/sound_import.h"
 #include "launcher/sound_names.h"
+#include "sound_import/sound_decoding.h"
 
 namespace fs = std::filesystem;
 using namespace launcher;
+using namespace soundimport;
 
 namespace {
 
@@ -138,10 +140,10 @@ void PrintHelp() {
         "SCENA: %s.\n"
         "\n"
         "  --import FILE NOME  un suono della classe al posto di NOME (CANE, Cane, In città...)\n"
-        "                      da un file WAV, FLAC, Ogg, Opus o MP3; il suono di prima va in\n"
-        "                      %s/\n"
+        "                      da un file WAV, FLAC, Ogg, Opus o MP3 (una scena di almeno 10 s);\n"
+        "                      il suono di prima va in %s/\n"
         "  --restore NOME      rimette il suono del programma (il proprio va in %s/)\n"
-        "  --list              mostra quali suoni sono della classe\n"
+        "  --list              mostra quali suoni sono della classe e quanto durano\n"
         "  --help, --version   questo aiuto, la versione\n"
         "\n"
         "Impostazioni, ognuna col suo contrario:\n"
@@ -192,6 +194,15 @@ std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(shown < width ? width - shown : 1, ' ');
 }
 
+// Seconds with a decimal comma, as the Italian messages give them.
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '.', ',');
+    return shown;
+}
+
 int List(const SoundFolder& folder) {
     std::printf("Suoni in %s:\n", folder.Path().c_str());
     int own = 0;
@@ -201,8 +212,12 @@ int List(const SoundFolder& folder) {
         const char* what = state == SoundState::Own         ? "della classe"
                            : state == SoundState::Installed ? "del programma"
                                                             : "manca";
+        std::string shown = what;
+        if (const std::optional<double> seconds = folder.SecondsOf(sound);
+            state == SoundState::Own && seconds)
+            shown += ", " + SecondsText(*seconds) + " s";
         std::printf("  %s%s%s\n", Padded(std::string(sound.base) + ".WAV", 14).c_str(),
-                    Padded(sound.italian, 16).c_str(), what);
+                    Padded(sound.italian, 16).c_str(), shown.c_str());
     }
     std::printf("Suoni della classe: %d di %zu\n", own, AllSounds().size());
     return 0;
@@ -210,23 +225,33 @@ int List(const SoundFolder& folder) {
 
 int Import(const SoundFolder& folder, const std::string& file, const SoundName& sound) {
     const SoundKind kind = sound.ambience ? SoundKind::Ambience : SoundKind::Effect;
-    std::vector<float> samples;
+    DecodedSound decoded;
     std::string error;
-    if (!DecodeSound(file, kind, samples, error)) {
+    if (!DecodeSound(file, kind, decoded, error)) {
         Say("non riesco a leggere " + file + ": " + error);
         return kFailureStatus;
     }
-    ShapeSound(samples, kind);
-    if (samples.empty()) {
+    const double seconds = decoded.samples.size() / PROGRAM_RATE;
+    const ShapedSound shaped = ShapeSound(std::move(decoded.samples), kind, decoded.longer);
+    if (shaped.outcome == ShapeOutcome::TooShort) {
+        Say(file + " dura " + SecondsText(seconds) +
+            " s: il suono di una scena deve durare almeno " +
+            SecondsText(MIN_AMBIENCE_SAMPLES / PROGRAM_RATE) + " s");
+        return kFailureStatus;
+    }
+    if (shaped.outcome == ShapeOutcome::Silent) {
         Say(file + " contiene solo silenzio: non lo importo");
         return kFailureStatus;
     }
     fs::path aside;
-    if (!folder.WriteOwn(sound, MakeWavFile(samples), aside, error)) {
+    if (!folder.WriteOwn(sound, MakeWavFile(shaped.samples), aside, error)) {
         Say(error);
         return kFailureStatus;
     }
     std::printf("%s.WAV (%s) è ora il suono della classe\n", sound.base, sound.italian);
+    if (shaped.cut)
+        std::printf("Il file era più lungo: ne ho tenuto i primi %s s\n",
+                    SecondsText(shaped.samples.size() / PROGRAM_RATE).c_str());
     if (!aside.empty())
         std::printf("Il suono di prima è in %s\n", aside.c_str());
     return 0;

@@ -1,9 +1,10 @@
 """A class's own sounds through the installed launcher: --import of a 16-bit 44100 Hz stereo
-WAV, an Ogg Vorbis, an MP3 and a 0.3 s clip (made here with sox), as an effect and as an
-ambience; each result the program's own format at the loudness of its kind and of the right
-length, an earlier own file kept in precedenti/; then --restore and --list; and files that
-cannot be read, a NAME that is none of the sounds and a folder that cannot be written, each
-changing nothing."""
+WAV, an Ogg Vorbis, an MP3 and a 0.3 s clip (made here with sox) as an effect, and of the Ogg and
+a 12 s FLAC as an ambience; each result the program's own format at the loudness of its kind and
+of the right length, an earlier own file kept in precedenti/; a scene's file under 10 s refused
+with its length; then --restore and --list with the own files' lengths; and files that cannot be
+read, a NAME that is none of the sounds and a folder that cannot be written, each changing
+nothing."""
 
 import math
 import os
@@ -19,7 +20,7 @@ EFFECT_LUFS, AMBIENCE_LUFS = -18.0, -30.0
 CEILING_CODE = int(127 * 10 ** (-1 / 20))  # the largest deviation at or under -1 dBFS
 PREVIEW_BYTES = 65798
 LOOP_BYTES = 20 * 11025
-LEAD = int(0.005 * 11025)
+KEPT = round(0.02 * 11025)  # of the quiet before an effect's first sound
 
 
 def sox(out, *effects, rate=44100, channels=2, bits=16):
@@ -61,6 +62,8 @@ def make_inputs(folder):
                     bits=None), 3.0, 3.0),
         "short": (sox(p("click.wav"), "synth", "0.3", "sine", "1000", "gain", "-20", rate=8000,
                       channels=1, bits=8), 0.3, 0.3),
+        "flac": (sox(p("wind.flac"), "synth", "12", "brownnoise", "gain", "-20", rate=22050,
+                     channels=1), 12.0, 12.0),
     }
 
 
@@ -83,18 +86,20 @@ def test():
     music = os.path.join(home, "Music", "Quorvel")
     inputs = make_inputs(installed.temp_folder("quorvel-inputs-"))
 
-    for kind, name, target in (("effect", "Cane", EFFECT_LUFS),
-                               ("ambience", "in città", AMBIENCE_LUFS)):
+    for kind, name, target, labels in (("effect", "Cane", EFFECT_LUFS, inputs.keys() - {"flac"}),
+                                       ("ambience", "in città", AMBIENCE_LUFS, ("ogg", "flac"))):
         base = "CANE" if kind == "effect" else "CITTA"
         path = os.path.join(music, base + ".WAV")
         kept = []
-        for label, (source, sound_seconds, seconds) in inputs.items():
+        for label in sorted(labels):
+            source, sound_seconds, seconds = inputs[label]
             out = tree.run("--import", source, name, home=home)
             assert out.returncode == 0, (label, kind, out.stderr)
             assert not os.path.islink(path), f"{label}: {base}.WAV is still the link"
             samples = check_canonical(path)
             if kind == "effect":
-                expected = min(PREVIEW_BYTES, round(sound_seconds * 11025) + LEAD)
+                quiet_before = KEPT if seconds > sound_seconds else 0
+                expected = min(PREVIEW_BYTES, round(sound_seconds * 11025) + quiet_before)
             else:
                 whole = round(seconds * 11025)
                 expected = min(LOOP_BYTES, whole - min(11025, whole // 4))
@@ -119,14 +124,27 @@ def test():
     _, samples = installed.wav(os.path.join(music, "CANE.WAV"))
     assert abs(sum(samples) / len(samples) - 128) < 1.0
 
-    # --list names the class's own sounds; the rest are the program's.
+    # A scene's file shorter than 10 s is refused with its length and the minimum.
+    before = installed.snapshot(home)
+    for label, length in (("short", "0,3"), ("wav16", "2,5")):
+        out = tree.run("--import", inputs[label][0], "Al mercato", home=home)
+        assert out.returncode == 1, (label, out.stderr)
+        assert f"dura {length} s" in out.stderr and "almeno 10,0 s" in out.stderr, out.stderr
+        assert out.stderr.count("\n") == 1, out.stderr
+    assert installed.snapshot(home) == before, "a refused scene changed the folder"
+
+    # --list names the class's own sounds with their lengths; the rest are the program's.
     out = tree.run("--list", home=home)
     assert out.returncode == 0, out.stderr
     lines = {line.split()[0]: line for line in out.stdout.splitlines() if ".WAV" in line}
     assert len(lines) == 30, out.stdout
     for base, line in lines.items():
-        own = base in ("CANE.WAV", "CITTA.WAV")
-        assert line.endswith("della classe" if own else "del programma"), line
+        if base in ("CANE.WAV", "CITTA.WAV"):
+            length = len(installed.wav(os.path.join(music, base))[1]) / 11025
+            shown = f"{length:.1f}".replace(".", ",")
+            assert line.endswith(f"della classe, {shown} s"), line
+        else:
+            assert line.endswith("del programma"), line
 
     # --restore: the link is back, the own file goes into precedenti/ as the next number.
     count = len(os.listdir(os.path.join(music, "precedenti")))
