@@ -3,11 +3,16 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "audio/wav_format.h"
+#include "sound_import/sound_shaping.h"
 
 namespace launcher {
 
@@ -73,6 +78,39 @@ std::string Listed(const std::vector<std::string>& names) {
         text += (i == 0 ? "" : i + 1 == names.size() ? " e " : ", ") + names[i];
     return text;
 }
+
+// An advisory lock on the folder for one change to it: two imports or restores at once, from
+// two launchers or the program, take their turns, so that each finds the other's file in place
+// and moves it aside. A folder whose file system has no locks is changed as before, unguarded.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : m_fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        int locked;
+        do
+            locked = flock(m_fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        if (locked != 0 && errno != ENOLCK && errno != EOPNOTSUPP)
+            m_error = errno;
+    }
+    ~FolderLock() {
+        if (m_fd >= 0)
+            close(m_fd);  // lets the lock go
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // The reason the folder could not be locked, 0 when it is held (or cannot be had at all).
+    int Error() const { return m_error; }
+
+private:
+    int m_fd;
+    int m_error = 0;
+};
 
 }  // namespace
 
@@ -146,6 +184,14 @@ bool SoundFolder::IsInstallLink(const SoundName& sound) const {
     return !ec && target.filename() == InstalledOf(sound).filename() &&
            folder.filename() == m_installed.filename() &&
            folder.parent_path().filename() == m_installed.parent_path().filename();
+}
+
+std::optional<double> SoundFolder::SecondsOf(const SoundName& sound) const {
+    struct stat info;
+    if (stat(FileOf(sound).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    // The program plays every byte after the header as one sample.
+    return std::max<off_t>(info.st_size - WAV_HEADER_BYTES, 0) / soundimport::PROGRAM_RATE;
 }
 
 SoundState SoundFolder::StateOf(const SoundName& sound) const {
@@ -225,6 +271,11 @@ bool SoundFolder::PutInPlace(const SoundName& sound, const fs::path& temp, fs::p
 bool SoundFolder::WriteOwn(const SoundName& sound, std::span<const std::uint8_t> wav,
                            fs::path& aside, std::string& error) const {
     aside.clear();
+    const FolderLock lock(m_folder);
+    if (lock.Error() != 0) {
+        error = "non riesco a scrivere in " + m_folder.string() + ": " + Reason(lock.Error());
+        return false;
+    }
     fs::path temp;
     int fd = -1;
     for (int n = 0; n < 100 && fd < 0; ++n) {
@@ -250,6 +301,11 @@ bool SoundFolder::WriteOwn(const SoundName& sound, std::span<const std::uint8_t>
 
 bool SoundFolder::Restore(const SoundName& sound, fs::path& aside, std::string& error) const {
     aside.clear();
+    const FolderLock lock(m_folder);
+    if (lock.Error() != 0) {
+        error = "non riesco a scrivere in " + m_folder.string() + ": " + Reason(lock.Error());
+        return false;
+    }
     if (StateOf(sound) == SoundState::Installed)
         return true;
     fs::path temp;

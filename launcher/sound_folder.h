@@ -1,13 +1,15 @@
 // The folder the program runs in: its 30 sounds, each a link to the installed sound or the
 // class's own file, and precedenti/, where an own file goes when something replaces it.
 //
-// No operation ever deletes or overwrites an own file: it is first linked (or moved) into
+// Each change holds an advisory lock on the folder, so that changes at once run one after the
+// other. No operation ever deletes or overwrites an own file: it is first linked (or moved) into
 // precedenti/ under a new number, and a new file only takes its name by an atomic rename, so
 // that a failure at any step leaves the folder as it was.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,6 +41,8 @@ public:
     bool Prepare(std::vector<std::string>& problems) const;
 
     SoundState StateOf(const SoundName& sound) const;
+    // How long the sound's file plays, for an own file; nothing when it cannot be read.
+    std::optional<double> SecondsOf(const SoundName& sound) const;
 
     // Writes an 8-bit mono WAV file as the sound's own file, the earlier own file moved aside.
     // aside: where the earlier own file went, empty when there was none.
