@@ -9,7 +9,8 @@
 // presenting the changed part of the framebuffer through the window surface, and re-presenting
 // on expose without asking the program; an event-driven loop (SDL_WaitEvent, no polling);
 // mouse messages in client coordinates (window pixels divided by k, rounding down) with
-// key-state flags and double clicks (within 2k window pixels, 500 ms), the click that focuses
+// key-state flags and double clicks (the framework's count: within 2 client pixels and 500 ms,
+// however long the run), the click that focuses
 // the window included; the pointer held from press to release, the release delivered wherever
 // it happens, and delivered at the last known point when the window loses the focus, is hidden
 // or minimised, or a message box opens; Enter, Esc, F1, Space, letters and digits, with Alt,
@@ -204,10 +205,6 @@ bool CSdlBackend::CVideo::Start() {
     if (m_state != State::NotTried)
         return m_state == State::Running;
     m_state = State::Failed;
-    // SDL's 32-pixel double-click radius is wider than a track row: a 5 x 5 box, as desktop
-    // dialogs use, and their 500 ms.
-    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
-    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
     // The click that brings the window to the front is a click like any other (SDL drops it
     // by default on X11), so that no press of the child's is lost.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -274,6 +271,7 @@ bool CSdlBackend::OpenWindow(CSize client) {
     m_client = client;
     m_shown = false;
     m_held = 0;
+    m_clicks.Reset();
     m_pending.clear();
     if (SDL_Surface* s = SDL_GetWindowSurface(m_window.get()))
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
@@ -294,8 +292,6 @@ CRect CSdlBackend::PlaceWindow(CSize client) {
         m_imageCursors.clear();
         m_scale = layout.scale;
     }
-    // SDL measures the double-click radius in window pixels: 2 client pixels are 2k of them.
-    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, std::to_string(2 * m_scale).c_str());
     return layout.frame;
 }
 
@@ -445,9 +441,9 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             m_held |= SDL_BUTTON(b->button);
             const std::uint32_t buttons =
                 SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(b->button);
-            // SDL counts clicks on: every second one is a double click, the one between starts
-            // a new pair.
-            const bool twice = e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+            // The framework's own count, in client pixels: SDL's stops at 255 clicks, and its
+            // radius is in window pixels.
+            const bool twice = m_clicks.Press(b->button, p, e.button.timestamp);
             m_pending.push_back({.message = twice ? b->doubleClick : b->down,
                                  .keyFlags = KeyStateFlags(buttons),
                                  .point = p});

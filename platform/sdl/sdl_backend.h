@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/click_counter.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -97,6 +98,7 @@ private:
     bool m_bigIcon = false;
     std::uint32_t m_held = 0;  // SDL button masks of the presses delivered and not yet released
     CPoint m_lastPoint;        // client coordinates of the pointer's last known place
+    CClickCounter m_clicks;
     std::deque<CMessage> m_pending;
     bool m_soundOpened = false;
     std::unique_ptr<CSoundDevice> m_sound;  // last member: the device stops before SDL ends

@@ -42,9 +42,6 @@ const ButtonMessages* FindButton(std::int32_t button) {
     return nullptr;
 }
 
-constexpr std::int32_t DOUBLE_CLICK_MS = 500;
-constexpr std::int32_t DOUBLE_CLICK_RADIUS = 2;
-
 // Letters and digits as their upper-case characters, and the named keys the dialog uses; 0 for
 // any other key.
 std::uint32_t KeyFor(std::int32_t code) {
@@ -130,7 +127,7 @@ bool CWebBackend::OpenWindow(CSize client) {
     m_client = client;
     m_open = true;
     m_held = 0;
-    m_clicks = 0;
+    m_clicks.Reset();
     m_pending.clear();
     web_open_window(client.cx, client.cy);
     return true;
@@ -215,19 +212,13 @@ void CWebBackend::Translate(const CWebEvent& e) {
             if (!b || !client.PtInRect(e.point))
                 break;
             m_held |= b->held;
-            bool twice = (e.flags & WEB_DOUBLE) != 0;  // the page tells a finger's double tap
-            if (e.flags & WEB_TOUCH) {
-                m_clicks = 0;  // a mouse press after it starts a count of its own
-            } else {
-                const bool near = std::abs(e.point.x - m_clickPoint.x) <= DOUBLE_CLICK_RADIUS &&
-                                  std::abs(e.point.y - m_clickPoint.y) <= DOUBLE_CLICK_RADIUS;
-                const bool soon = e.time - m_clickTime <= DOUBLE_CLICK_MS;
-                m_clicks = (b->button == m_clickButton && near && soon) ? m_clicks + 1 : 1;
-                m_clickButton = b->button;
-                m_clickTime = e.time;
-                m_clickPoint = e.point;
-                twice = m_clicks % 2 == 0;
-            }
+            // The page tells a finger's double tap; a mouse press after it starts a run of its
+            // own.
+            bool twice = (e.flags & WEB_DOUBLE) != 0;
+            if (e.flags & WEB_TOUCH)
+                m_clicks.Reset();
+            else
+                twice = m_clicks.Press(b->button, e.point, static_cast<std::uint32_t>(e.time));
             m_pending.push_back({.message = twice ? b->doubleClick : b->down,
                                  .keyFlags = KeyStateFlags(e.flags) | b->held,
                                  .point = e.point});

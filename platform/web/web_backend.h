@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/click_counter.h"
 
 // One input event as the page reports it, in client coordinates.
 struct CWebEvent {
@@ -61,12 +62,7 @@ private:
     bool m_open = false;
     std::uint32_t m_held = 0;  // MK_ flags of the presses delivered and not yet released
     CPoint m_lastPoint;
-    // The mouse's click count, as window systems keep it: presses of one button within the
-    // time and the box of the one before count on; every second one is a double click.
-    std::int32_t m_clickButton = -1;
-    std::int32_t m_clicks = 0;
-    std::int32_t m_clickTime = 0;
-    CPoint m_clickPoint;
+    CClickCounter m_clicks;
     std::map<const CCursorImage*, int> m_cursorIds;  // image cursors the page has been given
     int m_shownCursor = -1;
     std::deque<CMessage> m_pending;

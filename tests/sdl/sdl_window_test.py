@@ -79,7 +79,9 @@ class Xvfb:
 class Session:
     """The probe on an X server, with the tools that drive and watch it."""
 
-    def __init__(self, probe, xvfb, workdir, scale=None):
+    def __init__(self, probe, xvfb, workdir, scale="1"):
+        """scale: the QUORVEL_SCALE asked for; 1, the window's own size, unless a scenario
+        asks for another (None: the scale that fits the screen)."""
         self.xvfb = xvfb
         self.env = dict(os.environ, DISPLAY=xvfb.display)
         for name in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "QUORVEL_SCALE"):
@@ -371,6 +373,21 @@ def input_messages(probe, shots):
                  [f"CMD {UNDO}", f"CMD {REDO}", f"CMD {REDO}"]),
             ]
             run_steps(s, steps)
+            # A long run of quick clicks on one spot: every second press stays a double click,
+            # also past the 255 clicks where SDL's own count stops. (A stall of the machine may
+            # start a new pair anywhere: a pair is never three presses.)
+            mark = len(s.lines())
+            s.xdotool(*at(420, 420), "click", "--repeat", 600, "--delay", 5, 1)
+            s.xdotool("key", "z")
+            wait_for("the sentinel key after the clicks", lambda: s.lines()[-1:] == ["KEY 90 0"])
+            presses = [l for l in s.lines()[mark:-1] if not l.startswith("LUP")]
+            check(len(presses) == 600 and set(presses) <= {"LDOWN 420 420 1", "LDBL 420 420 1"},
+                  f"{len(presses)} presses of 600: {sorted(set(presses))}")
+            kinds = [p.split()[0] for p in presses]
+            check(kinds[400:].count("LDBL") > 50,
+                  f"{kinds[400:].count('LDBL')} double clicks in the last 200 presses")
+            check(all(not (a == b == "LDBL") for a, b in zip(kinds, kinds[1:])),
+                  "a double click right after a double click: " + " ".join(kinds))
             # A held key: its repeats come marked as such, and the undo shortcut takes them.
             for keys, first, repeat in [("x", "KEY 88 0", "KEY 88 8"),
                                         ("ctrl+z", f"CMD {UNDO}", f"CMD {UNDO}")]:
@@ -576,7 +593,7 @@ def scaled(probe, shots):
             s.xdotool("key", "Escape")
             check(s.end()[0] == 0, "QUORVEL_SCALE=1: Esc did not end the probe with 0")
 
-        with tempfile.TemporaryDirectory() as work, Session(probe, xvfb, work) as s:
+        with tempfile.TemporaryDirectory() as work, Session(probe, xvfb, work, scale="2") as s:
             left, top, width, height = s.geometry(s.window)
             check((left, top, width, height) == (222, 165, 1604, 1206),
                   f"window at {(left, top, width, height)}")
