@@ -1,13 +1,15 @@
-// The loudness stage: BS.1770 measure through libebur128, gain to a target, look-ahead peak
-// limiter, and 8-bit quantisation with triangular dither.
+// The loudness stage: BS.1770 measure through libebur128, gain to a target, look-ahead limiter
+// of sample or true peaks, silent gaps, and 8-bit quantisation with triangular dither.
 #include "sounds/loudness.h"
 
 #include <ebur128.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <numbers>
 
 namespace sounds {
 
@@ -61,6 +63,105 @@ std::vector<double> SlidingMinimumAhead(const std::vector<double>& need, std::si
     return want;
 }
 
+// The 4x oversampling of the true-peak measure: the signal a quarter, a half and three quarters
+// of the way from each sample to the next, by a Kaiser-windowed sinc of 2 * kHalfTaps taps.
+constexpr int kOversampling = 4;
+constexpr int kHalfTaps = 12;
+constexpr double kInterpolationBeta = 8.0;
+// Rounds of LimitTruePeaks: each pass catches what smoothing the gain let through the one before.
+constexpr int kTruePeakRounds = 4;
+
+double BesselI0(double x) {
+    double sum = 1.0;
+    double term = 1.0;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2.0 * k)) * (x / (2.0 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+using Phase = std::array<double, 2 * kHalfTaps>;
+
+// Tap j of phase p weighs sample n + j - kHalfTaps + 1 for the point n + p / kOversampling.
+const std::array<Phase, kOversampling - 1>& InterpolationPhases() {
+    static const auto phases = [] {
+        std::array<Phase, kOversampling - 1> made{};
+        for (int p = 1; p < kOversampling; ++p) {
+            const double offset = static_cast<double>(p) / kOversampling;
+            for (int j = 0; j < 2 * kHalfTaps; ++j) {
+                const double t = offset - (j - kHalfTaps + 1);
+                const double r = t / kHalfTaps;
+                const double window =
+                    BesselI0(kInterpolationBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
+                    BesselI0(kInterpolationBeta);
+                made[p - 1][j] = std::sin(std::numbers::pi * t) / (std::numbers::pi * t) * window;
+            }
+        }
+        return made;
+    }();
+    return phases;
+}
+
+// For each sample, the largest magnitude of the signal from it up to the next sample.
+std::vector<double> TruePeakEnvelope(std::span<const float> x) {
+    const auto& phases = InterpolationPhases();
+    const long n = static_cast<long>(x.size());
+    std::vector<double> envelope(x.size());
+    for (long i = 0; i < n; ++i) {
+        double largest = std::fabs(static_cast<double>(x[i]));
+        for (const Phase& phase : phases) {
+            double value = 0.0;
+            for (int j = 0; j < 2 * kHalfTaps; ++j) {
+                const long at = i + j - kHalfTaps + 1;
+                if (at >= 0 && at < n)
+                    value += phase[j] * x[at];
+            }
+            largest = std::max(largest, std::fabs(value));
+        }
+        envelope[i] = largest;
+    }
+    return envelope;
+}
+
+double LargestOf(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+// The limiter: the gain at each sample at or under ceiling / magnitude[i], reached through the
+// look-ahead and given back with the release.
+void Limit(std::vector<float>& samples, double rate, double ceiling,
+           const std::vector<double>& magnitude) {
+    std::vector<double> need(samples.size());
+    bool any = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        need[i] = magnitude[i] > ceiling ? ceiling / magnitude[i] : 1.0;
+        any = any || need[i] < 1.0;
+    }
+    if (!any)
+        return;
+    const std::size_t ahead = std::max<std::size_t>(
+        1, static_cast<std::size_t>(std::lround(LIMITER_LOOKAHEAD_SECONDS * rate)));
+    // The gain must be down by a peak's need throughout the look-ahead before it...
+    std::vector<double> gain = SlidingMinimumAhead(need, ahead + 1);
+    // ...comes back up after it with an exponential release...
+    const double recovery = std::exp(std::log(0.01) / (LIMITER_RELEASE_SECONDS * rate));
+    for (std::size_t i = 1; i < gain.size(); ++i)
+        gain[i] = std::min(gain[i], 1.0 - (1.0 - gain[i - 1]) * recovery);
+    // ...and is smoothed by a moving average over the look-ahead. Every value averaged for a
+    // sample lies in a window that holds that sample, so none exceeds its need: the average
+    // cannot either, and no sample passes the ceiling.
+    double sum = gain[0] * (ahead + 1);
+    std::vector<double> smooth(gain.size());
+    for (std::size_t i = 0; i < gain.size(); ++i) {
+        sum += gain[i] - gain[i >= ahead + 1 ? i - ahead - 1 : 0];
+        smooth[i] = sum / (ahead + 1);
+    }
+    // The running sum may drift by a rounding error; the need bounds it exactly.
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(samples[i] * std::min(smooth[i], need[i]));
+}
+
 // A splitmix64 stream: the dither's own, so that it depends on the seed alone.
 class DitherSource {
 public:
@@ -100,39 +201,37 @@ double MeasureLoudness(std::span<const float> samples, double rate) {
     return lufs;
 }
 
+double MeasureTruePeak(std::span<const float> samples) {
+    const double peak = LargestOf(TruePeakEnvelope(samples));
+    return peak > 0.0 ? 20.0 * std::log10(peak) : -HUGE_VAL;
+}
+
 void LimitPeaks(std::vector<float>& samples, double rate, double ceilingDbfs) {
     if (samples.empty() || !UsableRate(rate))
         return;
-    const double ceiling = DbToGain(ceilingDbfs) * kCeilingMargin;
-    std::vector<double> need(samples.size());
-    bool any = false;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const double magnitude = std::fabs(static_cast<double>(samples[i]));
-        need[i] = magnitude > ceiling ? ceiling / magnitude : 1.0;
-        any = any || need[i] < 1.0;
-    }
-    if (!any)
-        return;
-    const std::size_t ahead = std::max<std::size_t>(
-        1, static_cast<std::size_t>(std::lround(LIMITER_LOOKAHEAD_SECONDS * rate)));
-    // The gain must be down by a peak's need throughout the look-ahead before it...
-    std::vector<double> gain = SlidingMinimumAhead(need, ahead + 1);
-    // ...comes back up after it with an exponential release...
-    const double recovery = std::exp(std::log(0.01) / (LIMITER_RELEASE_SECONDS * rate));
-    for (std::size_t i = 1; i < gain.size(); ++i)
-        gain[i] = std::min(gain[i], 1.0 - (1.0 - gain[i - 1]) * recovery);
-    // ...and is smoothed by a moving average over the look-ahead. Every value averaged for a
-    // sample lies in a window that holds that sample, so none exceeds its need: the average
-    // cannot either, and no sample passes the ceiling.
-    double sum = gain[0] * (ahead + 1);
-    std::vector<double> smooth(gain.size());
-    for (std::size_t i = 0; i < gain.size(); ++i) {
-        sum += gain[i] - gain[i >= ahead + 1 ? i - ahead - 1 : 0];
-        smooth[i] = sum / (ahead + 1);
-    }
-    // The running sum may drift by a rounding error; the need bounds it exactly.
+    std::vector<double> magnitude(samples.size());
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(samples[i] * std::min(smooth[i], need[i]));
+        magnitude[i] = std::fabs(static_cast<double>(samples[i]));
+    Limit(samples, rate, DbToGain(ceilingDbfs) * kCeilingMargin, magnitude);
+}
+
+void LimitTruePeaks(std::vector<float>& samples, double rate, double ceilingDbtp) {
+    if (samples.empty() || !UsableRate(rate))
+        return;
+    const double ceiling = DbToGain(ceilingDbtp) * kCeilingMargin;
+    // The gain moves slowly beside the interpolation's reach, so that a signal scaled by it
+    // nearly keeps its peaks in proportion; what gets past one round the next takes down.
+    for (int round = 0; round < kTruePeakRounds; ++round) {
+        const std::vector<double> envelope = TruePeakEnvelope(samples);
+        if (LargestOf(envelope) <= ceiling)
+            return;
+        Limit(samples, rate, ceiling, envelope);
+    }
+    // Whatever is left over is a hair: a plain scale takes it away.
+    const double left = LargestOf(TruePeakEnvelope(samples));
+    if (left > ceiling)
+        for (float& s : samples)
+            s = static_cast<float>(s * (ceiling / left));
 }
 
 void BringToLoudness(std::vector<float>& samples, double rate, double targetLufs) {
@@ -146,11 +245,48 @@ void BringToLoudness(std::vector<float>& samples, double rate, double targetLufs
         const double gain = DbToGain(gainDb);
         for (std::size_t i = 0; i < samples.size(); ++i)
             samples[i] = static_cast<float>(original[i] * gain);
-        LimitPeaks(samples, rate, PEAK_CEILING_DBFS);
+        LimitTruePeaks(samples, rate, TRUE_PEAK_AIM_DBTP);
         const double reached = MeasureLoudness(samples, rate);
         if (!std::isfinite(reached) || std::fabs(reached - targetLufs) < kLoudnessTolerance)
             return;
         gainDb = std::min(gainDb + targetLufs - reached, plainDb + kMaxMakeUpDb);
+    }
+}
+
+void SilenceQuietGaps(std::vector<float>& samples, double rate) {
+    if (!UsableRate(rate))
+        return;
+    // Under two and a half steps a sample rounds to within two steps of silence.
+    constexpr double kFloor = 2.5 / 127.0;
+    constexpr double kFadeSeconds = 0.003;
+    const auto shortest = static_cast<std::size_t>(std::ceil(QUIET_GAP_SECONDS * rate));
+    const auto fade = std::max<std::size_t>(1, static_cast<std::size_t>(kFadeSeconds * rate));
+    const std::size_t n = samples.size();
+    for (std::size_t start = 0; start < n;) {
+        if (!(std::fabs(samples[start]) < kFloor)) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < n && std::fabs(samples[end]) < kFloor)
+            ++end;
+        if (end - start >= shortest) {
+            // Faded on the sides where the sound goes on, within the gap.
+            const std::size_t out = start > 0 ? fade : 0;
+            const std::size_t in = end < n ? fade : 0;
+            for (std::size_t i = start; i < end; ++i) {
+                const std::size_t intoGap = i - start;
+                const std::size_t beforeSound = end - 1 - i;
+                double g = 0.0;
+                if (intoGap < out)
+                    g = std::max(g, 0.5 + 0.5 * std::cos(std::numbers::pi * (intoGap + 1) / out));
+                if (beforeSound < in)
+                    g = std::max(g,
+                                 0.5 + 0.5 * std::cos(std::numbers::pi * (beforeSound + 1) / in));
+                samples[i] = static_cast<float>(samples[i] * g);
+            }
+        }
+        start = end;
     }
 }
 

@@ -88,7 +88,7 @@ Signal ThunderWithLightning(FontPlayer& fonts) {
     HighPass(crack, 200.0);
     ApplyCurve(crack, Curve{{0.0, 1.0}, {0.08, 0.8}, {0.3, 0.0}});
     // Driven hard, as a close strike overloads the ear: dense, not one spike.
-    SoftClip(crack, 4.0 / std::max(0.01f, Peak(crack)));
+    SoftClip(crack, 12.0 / std::max(0.01f, Peak(crack)));
     MixInto(out, crack, 0.0, 1.0);
     for (int i = 0; i < 14; ++i) {
         const double at = 0.02 + 0.5 * std::pow(rng.Uniform(0.0, 1.0), 1.5);
@@ -105,7 +105,7 @@ Signal ThunderWithLightning(FontPlayer& fonts) {
     // A second roll, further off.
     MixInto(thunder, fonts.Note(kThunder, 52, 100, 3.0, 0.3), 1.9, 0.45);
     ApplyCurve(thunder, Curve{{0.0, 0.2}, {0.4, 0.6}, {0.9, 1.0}});
-    MixInto(out, thunder, 0.02, 0.15 / std::max(0.01f, Peak(thunder)));
+    MixInto(out, thunder, 0.02, 0.12 / std::max(0.01f, Peak(thunder)));
     return out;
 }
 

@@ -481,6 +481,7 @@ Signal FinishEffect(const Signal& work) {
     // Exact zeros, which the dither leaves at silence.
     std::fill(y.end() - static_cast<long>(silentTail), y.end(), 0.0f);
     BringToLoudness(y, kFileRate, EFFECT_LOUDNESS_LUFS);
+    SilenceQuietGaps(y, kFileRate);
     return y;
 }
 

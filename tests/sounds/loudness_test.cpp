@@ -1,5 +1,6 @@
 // The loudness stage on its own: the measure against tones of known level, the short-clip path,
-// the limiter on a step and a burst, bringing a clip to a target, and the dithered quantiser.
+// the limiter on a step and a burst and on peaks between samples, bringing a clip to a target,
+// the silencing of quiet gaps, and the dithered quantiser.
 #include "sounds/loudness.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,17 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/sounds/sound_measures.h"
+
 namespace {
 
 using sounds::BringToLoudness;
 using sounds::LimitPeaks;
+using sounds::LimitTruePeaks;
 using sounds::MeasureLoudness;
+using sounds::MeasureTruePeak;
 using sounds::QuantiseToU8;
+using sounds::SilenceQuietGaps;
 
 constexpr double kRate = 11025.0;
 
@@ -41,6 +47,26 @@ double Gain(double db) {
 }
 
 const double kCeiling = Gain(sounds::PEAK_CEILING_DBFS);
+
+// The test's own true peak of float samples.
+double TruePeakDb(const std::vector<float>& x) {
+    return measures::TruePeakDb(std::vector<double>(x.begin(), x.end()));
+}
+
+// A sine at a quarter of the rate whose samples fall halfway between its crests: they reach
+// only 0.707 of the amplitude, the wave itself all of it. Faded in and out over 0.1 s, as a
+// wave that starts or stops at once overshoots between its first and last samples.
+std::vector<float> QuarterRateSine(double amplitude, double seconds) {
+    std::vector<float> x(static_cast<std::size_t>(seconds * kRate));
+    const double fade = 0.1 * kRate;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double edge = std::min<double>(i, x.size() - 1 - i);
+        const double g = edge < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * edge / fade) : 1.0;
+        x[i] = static_cast<float>(g * amplitude *
+                                  std::sin(std::numbers::pi / 2.0 * i + std::numbers::pi / 4.0));
+    }
+    return x;
+}
 
 TEST(MeasureLoudness, ReadsASineOfKnownRmsAsThatManyLufsAtEveryRate) {
     // A sine of RMS -20 dBFS has a peak of -20 + 3.01 dBFS. BS.1770's K-weighting is built for
@@ -140,6 +166,31 @@ TEST(LimitPeaks, LeavesASignalUnderTheCeilingAsItIs) {
     EXPECT_EQ(out, in);
 }
 
+TEST(MeasureTruePeak, ReadsThePeaksBetweenSamples) {
+    const std::vector<float> x = QuarterRateSine(0.5, 1.0);
+    EXPECT_NEAR(MeasureTruePeak(x), 20.0 * std::log10(0.5), 0.05);
+    EXPECT_NEAR(MeasureTruePeak(x), TruePeakDb(x), 0.05);
+    EXPECT_NEAR(MeasureTruePeak(Sine(441.0, 0.25, 1.0)), 20.0 * std::log10(0.25), 0.05);
+    EXPECT_EQ(MeasureTruePeak(std::vector<float>(100, 0.0f)), -HUGE_VAL);
+}
+
+TEST(LimitTruePeaks, HoldsPeaksBetweenSamplesThatTheSamplesMiss) {
+    // Its samples at -3 dBFS, under the ceiling; its true peak at 0 dBTP, over it.
+    std::vector<float> x(static_cast<std::size_t>(0.5 * kRate), 0.0f);
+    Append(x, QuarterRateSine(1.0, 1.0));
+    Append(x, QuarterRateSine(0.2, 1.0));
+    std::vector<float> sampleLimited = x;
+    LimitPeaks(sampleLimited, kRate, sounds::PEAK_CEILING_DBFS);
+    EXPECT_EQ(sampleLimited, x);
+    LimitTruePeaks(x, kRate, sounds::TRUE_PEAK_AIM_DBTP);
+    EXPECT_LE(TruePeakDb(x), sounds::TRUE_PEAK_AIM_DBTP + 0.05);
+    // Held at the aim, not far under it, and the quiet tone after it given back.
+    const auto loud = static_cast<std::size_t>(0.7 * kRate);
+    const std::vector<float> held(x.begin() + loud, x.begin() + loud + 6000);
+    EXPECT_GT(TruePeakDb(held), sounds::TRUE_PEAK_AIM_DBTP - 0.3);
+    EXPECT_NEAR(Peak(x, x.size() - 8000, x.size() - 2000), 0.2 * std::sqrt(0.5), 0.001);
+}
+
 TEST(BringToLoudness, LandsOnTheTargetUnderTheCeilingWhateverTheCrest) {
     struct Case {
         const char* what;
@@ -163,7 +214,42 @@ TEST(BringToLoudness, LandsOnTheTargetUnderTheCeilingWhateverTheCrest) {
         BringToLoudness(x, kRate, c.target);
         EXPECT_NEAR(MeasureLoudness(x, kRate), c.target, 0.1);
         EXPECT_LE(Peak(x), kCeiling);
+        EXPECT_LE(TruePeakDb(x), sounds::TRUE_PEAK_AIM_DBTP + 0.05);
     }
+}
+
+TEST(SilenceQuietGaps, SilencesLongQuietStretchesAndLeavesShortOnesAndTheSound) {
+    // Tone, 60 ms of a whisper under the floor, tone, a 10 ms whisper, tone, a whisper to the end.
+    const std::vector<float> tone = Sine(441.0, 0.5, 0.2);
+    const std::vector<float> whisper = Sine(441.0, 1.5 / 127.0, 0.06);
+    const std::vector<float> blink = Sine(441.0, 1.5 / 127.0, 0.01);
+    std::vector<float> x = tone;
+    Append(x, whisper);
+    Append(x, tone);
+    Append(x, blink);
+    Append(x, tone);
+    Append(x, whisper);
+    std::vector<float> out = x;
+    SilenceQuietGaps(out, kRate);
+    const std::size_t toneEnd = tone.size();
+    const std::size_t gapEnd = toneEnd + whisper.size();
+    // The gap is silent apart from its few milliseconds of fades, and the fades only go down.
+    const auto fade = static_cast<std::size_t>(0.004 * kRate);
+    for (std::size_t i = toneEnd; i < gapEnd; ++i) {
+        ASSERT_LE(std::fabs(out[i]), std::fabs(x[i])) << "at " << i;
+        if (i >= toneEnd + fade && i + fade < gapEnd)
+            ASSERT_EQ(out[i], 0.0f) << "at " << i;
+    }
+    // Quantised, the gap's middle is exact silence.
+    const std::vector<std::uint8_t> q = QuantiseToU8(out, 5);
+    for (std::size_t i = toneEnd + fade; i + fade < gapEnd; ++i)
+        ASSERT_EQ(q[i], 128) << "at " << i;
+    // The tones and the short blink are as they were; the closing whisper is silent.
+    EXPECT_TRUE(std::equal(x.begin(), x.begin() + toneEnd, out.begin()));
+    const std::size_t blinkEnd = gapEnd + 2 * tone.size() + blink.size();
+    EXPECT_TRUE(std::equal(x.begin() + gapEnd, x.begin() + blinkEnd, out.begin() + gapEnd));
+    EXPECT_TRUE(
+        std::all_of(out.begin() + blinkEnd + fade, out.end(), [](float v) { return v == 0.0f; }));
 }
 
 TEST(BringToLoudness, LeavesSilenceAndAnUnusableRateAsTheyAre) {

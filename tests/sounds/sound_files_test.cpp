@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sounds/loudness.h"
+#include "tests/sounds/sound_measures.h"
 
 namespace {
 
@@ -227,6 +228,25 @@ TEST_F(SoundFiles, AmbiencesLoopSeamlesslyAtTheirLoudness) {
         EXPECT_LE(std::fabs(s.front() - s.back()), typicalStep);
         // And the level does not jump: the last and the first second within 1 dB.
         EXPECT_NEAR(RmsDb(s, s.size() - kRate, s.size()), RmsDb(s, 0, kRate), 1.0);
+    }
+}
+
+// A player's converter rebuilds the wave between the samples too: it must not clip there.
+TEST_F(SoundFiles, EveryTruePeakIsUnderTheCeiling) {
+    std::vector<std::string> all(std::begin(kEffects), std::end(kEffects));
+    all.insert(all.end(), std::begin(kAmbiences), std::end(kAmbiences));
+    for (const std::string& name : all) {
+        SCOPED_TRACE(name);
+        EXPECT_LE(measures::TruePeakDb(Samples(File(name))), sounds::PEAK_CEILING_DBFS);
+    }
+}
+
+// The 8-bit floor: a gap between an effect's sounds is silence, not dither's hiss.
+TEST_F(SoundFiles, NoMoreThanATenthOfAnEffectIsHiss) {
+    for (const char* name : kEffects) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> b = File(name);
+        EXPECT_LE(measures::HissShare(std::vector<std::uint8_t>(b.begin() + 44, b.end())), 0.1);
     }
 }
 
