@@ -62,6 +62,7 @@ bool CScoreDlg::OnInitDialog() {
         m_awSceneLabels[j] = SceneTable::labels[j];
     }
 
+    SetWindowText(SceneTable::titles[m_nScene]);
     SetStaticBitmap(IDC_SCENE_PICTURE, m_awScenePictures[m_nScene]);
     SetStaticBitmap(IDC_SCENE_LABEL, m_awSceneLabels[m_nScene]);
 

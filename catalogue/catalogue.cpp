@@ -20,6 +20,9 @@ const std::array<const char*, EFFECT_COUNT> EffectTable::fileNames = {
 
 const std::array<const char*, SCENE_COUNT> SceneTable::fileNames = {"MARE", "AIRPORT", "CITTA",
                                                                     "CAMPAGNA", "MERCATO"};
+const std::array<const char*, SCENE_COUNT> SceneTable::titles = {
+    "Quorvel \x96 Al mare", "Quorvel \x96 All'aeroporto", "Quorvel \x96 In citt\xe0",
+    "Quorvel \x96 In campagna", "Quorvel \x96 Al Mercato"};
 const std::array<std::uint16_t, SCENE_COUNT> SceneTable::pictures = {
     IDB_PICTURE_SEA, IDB_PICTURE_AIRPORT, IDB_PICTURE_CITY, IDB_PICTURE_COUNTRYSIDE,
     IDB_PICTURE_MARKET};

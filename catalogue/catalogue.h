@@ -29,6 +29,8 @@ struct EffectTable {
 // Indexed by scene index.
 struct SceneTable {
     static const std::array<const char*, SCENE_COUNT> fileNames;
+    // The window's title for panels, in the program's 8-bit text (0x96 is the dash).
+    static const std::array<const char*, SCENE_COUNT> titles;
     static const std::array<std::uint16_t, SCENE_COUNT> pictures;
     static const std::array<std::uint16_t, SCENE_COUNT> labels;
 };

@@ -77,6 +77,9 @@ void CScoreDlg::OnMouseMove(std::uint32_t, CPoint point) {
 }
 
 void CScoreDlg::OnExit() {
+    // In kiosk the class cannot leave by accident: Ctrl+Alt+Q ends the program instead.
+    if (AfxGetApp()->Options().kiosk.value_or(false))
+        return;
     ShutdownAudio();
     CDialog::OnOK();
 }

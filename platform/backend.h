@@ -18,6 +18,14 @@
 
 class CWnd;
 
+// What the program's launcher left for the user to read, for a start from the menu where no
+// terminal shows its words: a notice shown over the program as it starts, or a failure shown
+// alone before the program ends. The text is the program's 8-bit text; empty for none.
+struct CLauncherMessage {
+    std::string text;
+    bool failure = false;
+};
+
 class CBackend {
 public:
     virtual ~CBackend() = default;
@@ -29,12 +37,16 @@ public:
     // The default output device, opened at the first call and kept until the backend ends;
     // null when there is none.
     virtual CSoundDevice* SoundDevice() = 0;
+    virtual CLauncherMessage LauncherMessage() const { return {}; }
 
     // Opens the main window with a client area of the given size; false when there is no
     // display to open it on.
     virtual bool OpenWindow(CSize client) = 0;
     virtual void CloseWindow() = 0;
     virtual void SetIcon(const CSurface* icon, bool big) = 0;
+    // The main window's title in UTF-8, for panels and window lists: the window has no caption
+    // bar to show it.
+    virtual void SetTitle(std::string_view utf8) = 0;
     virtual bool IsIconic() const = 0;
 
     // The next input message. With wait, blocks until there is one; returns false when there is

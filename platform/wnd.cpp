@@ -20,6 +20,9 @@ struct Shortcut {
 };
 constexpr std::uint32_t MODIFIER_FLAGS = KEY_ALT | KEY_CONTROL | KEY_SHIFT;
 constexpr Shortcut SHORTCUTS[] = {
+    // Ends the program also in kiosk, where Enter, Esc and Exit do not: a key no child presses
+    // by accident.
+    {WM_KEYDOWN, 'Q', KEY_CONTROL | KEY_ALT, IDCANCEL},
     {WM_KEYDOWN, 'Z', KEY_CONTROL, ID_EDIT_UNDO},
     {WM_KEYDOWN, 'Y', KEY_CONTROL, ID_EDIT_REDO},
     {WM_KEYDOWN, 'Z', KEY_CONTROL | KEY_SHIFT, ID_EDIT_REDO},
@@ -62,7 +65,44 @@ std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t w
     return lines;
 }
 
+// The owner of a box shown when the program has no window: the desktop.
+class CDesktopWnd final : public CWnd {
+public:
+    CDialog* Dialog() override { return nullptr; }
+};
+
+// The code points of the Western code page's bytes 0x80 to 0x9F (0: unused).
+constexpr char16_t WESTERN_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool Kiosk() {
+    return AfxGetApp()->Options().kiosk.value_or(false);
+}
+
 }  // namespace
+
+std::string ProgramTextToUtf8(std::string_view text) {
+    std::string utf8;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t code = byte >= 0x80 && byte < 0xA0 ? WESTERN_HIGH[byte - 0x80] : byte;
+        if (code == 0 && byte != 0) {
+            utf8 += '?';
+        } else if (code < 0x80) {
+            utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (code >> 6));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (code >> 12));
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return utf8;
+}
 
 int GetSystemMetrics(int index) {
     return index == SM_CXICON || index == SM_CYICON ? 32 : 0;
@@ -208,6 +248,8 @@ bool CDialog::Create() {
 std::intptr_t CDialog::DoModal() {
     if (!Create())
         return -1;
+    if (AfxGetApp()->m_pMainWnd == this)
+        AfxGetApp()->ShowLauncherNotice(*this);
     while (!m_ended && PumpMessage(true)) {
     }
     DestroyWindow();
@@ -263,6 +305,11 @@ bool CDialog::UpdateData(bool) {
     CDataExchange exchange;
     DoDataExchange(&exchange);
     return true;
+}
+
+void CDialog::SetWindowText(std::string_view text) {
+    CWnd::SetWindowText(text);
+    AfxGetApp()->Backend().SetTitle(ProgramTextToUtf8(text));
 }
 
 CWnd* CDialog::GetDlgItem(int id) {
@@ -344,6 +391,9 @@ bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
         return true;
     }
     if (key.message != WM_KEYDOWN || (key.keyFlags & KEY_REPEAT))
+        return false;
+    // In kiosk neither Enter nor Esc ends the program.
+    if (Kiosk() && (key.key == VK_RETURN || key.key == VK_ESCAPE))
         return false;
     if (key.key == VK_RETURN && !(key.keyFlags & KEY_ALT)) {
         command.commandId = IDOK;
@@ -446,6 +496,13 @@ void CWinApp::Attach(CBackend& backend, CResourceModule& resources) {
     m_resources = &resources;
     m_commandLine = backend.CommandLine();
     m_options = ParseProgramOptions(m_commandLine);
+    m_launcherMessage = backend.LauncherMessage();
+}
+
+void CWinApp::ShowLauncherNotice(CWnd& owner) {
+    const CLauncherMessage message = std::exchange(m_launcherMessage, {});
+    if (!message.text.empty())
+        owner.MessageBox(message.text.c_str(), "Quorvel", MB_OK);
 }
 
 CursorHandle CWinApp::ShowCursor(CursorHandle cursor) {
@@ -458,6 +515,13 @@ CWinApp* AfxGetApp() {
 }
 ModuleHandle AfxGetInstanceHandle() {
     return &g_app->Resources();
+}
+
+int AfxMessageBox(const char* text, std::uint32_t type) {
+    if (CWnd* main = g_app->m_pMainWnd)
+        return main->MessageBox(text, "Quorvel", type);
+    CDesktopWnd desktop;
+    return desktop.MessageBox(text, "Quorvel", type);
 }
 
 const char* GetCommandLineA() {
@@ -494,6 +558,12 @@ int AfxWinMain(CBackend& backend, CResourceModule& resources) {
     if (!app)
         return 1;
     app->Attach(backend, resources);
+    // A launcher that could not prepare the program's folder leaves its failure to be read,
+    // and nothing to run.
+    if (const CLauncherMessage message = backend.LauncherMessage(); message.failure) {
+        AfxMessageBox(message.text.c_str());
+        return 1;
+    }
     app->InitInstance();
     return 0;
 }

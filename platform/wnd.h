@@ -148,6 +148,8 @@ public:
     bool UpdateData(bool saveAndValidate);
 
     CWnd* GetDlgItem(int id) override;
+    // The title that panels and window lists show.
+    void SetWindowText(std::string_view text) override;
     void InvalidateRect(const CRect* rect, bool erase) override;
     std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam,
                               std::intptr_t lParam) override;
@@ -227,6 +229,8 @@ public:
     const std::string& CommandLine() const { return m_commandLine; }
     // The flags before the scene, read from the command line once it is attached.
     const CProgramOptions& Options() const { return m_options; }
+    // Shows what the launcher left to read, once, in a box owned by the window.
+    void ShowLauncherNotice(CWnd& owner);
     // Shows the cursor and returns the one shown before.
     CursorHandle ShowCursor(CursorHandle cursor);
     CursorHandle Cursor() const { return m_cursor; }
@@ -239,6 +243,7 @@ private:
     CResourceModule* m_resources = nullptr;
     std::string m_commandLine;
     CProgramOptions m_options;
+    CLauncherMessage m_launcherMessage;
     CursorHandle m_cursor = nullptr;
     ColourValue m_dialogBk = RGB(255, 255, 255);
     ColourValue m_dialogText = RGB(0, 0, 0);
@@ -246,6 +251,11 @@ private:
 
 CWinApp* AfxGetApp();
 ModuleHandle AfxGetInstanceHandle();
+// A box owned by the main window, or by the desktop when there is none.
+int AfxMessageBox(const char* text, std::uint32_t type = MB_OK);
+// The program's 8-bit text (the Western code page: Latin-1, with typographic punctuation such as
+// the dash 0x96 where Latin-1 has control codes) in UTF-8.
+std::string ProgramTextToUtf8(std::string_view text);
 const char* GetCommandLineA();
 BitmapHandle LoadBitmap(ModuleHandle instance, std::uint16_t id);
 // With a null module, the system cursor of that id (IDC_SIZEWE, IDC_ARROW).

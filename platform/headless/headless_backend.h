@@ -37,6 +37,8 @@ public:
     bool OpenWindow(CSize client) override;
     void CloseWindow() override { m_windowOpen = false; }
     void SetIcon(const CSurface* icon, bool big) override;
+    void SetTitle(std::string_view utf8) override { m_title = utf8; }
+    CLauncherMessage LauncherMessage() const override { return m_launcherMessage; }
     bool IsIconic() const override { return m_iconic; }
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
@@ -50,6 +52,7 @@ public:
     void SetSoundDevice(std::unique_ptr<CSoundDevice> device) { m_sound = std::move(device); }
     void SetIconic(bool iconic) { m_iconic = iconic; }
     void FailWindow() { m_failWindow = true; }
+    void SetLauncherMessage(CLauncherMessage message) { m_launcherMessage = std::move(message); }
     // Runs while a message box is open, as the user who reads it before pressing OK.
     void OnMessageBox(std::function<void(const CRecordedMessageBox&)> reader) {
         m_boxReader = std::move(reader);
@@ -57,6 +60,7 @@ public:
 
     bool WindowOpen() const { return m_windowOpen; }
     CursorHandle Cursor() const { return m_cursor; }
+    const std::string& Title() const { return m_title; }
     const CSurface* BigIcon() const { return m_bigIcon; }
     const CSurface* SmallIcon() const { return m_smallIcon; }
     const std::vector<CRecordedMessageBox>& MessageBoxes() const { return m_boxes; }
@@ -76,6 +80,8 @@ private:
     CursorHandle m_cursor = nullptr;
     const CSurface* m_bigIcon = nullptr;
     const CSurface* m_smallIcon = nullptr;
+    std::string m_title;
+    CLauncherMessage m_launcherMessage;
     std::vector<CRecordedMessageBox> m_boxes;
     std::function<void(const CRecordedMessageBox&)> m_boxReader;
     CSurface m_presented;

@@ -1,7 +1,7 @@
 // The real backend on SDL2.
 //
 // Implemented: the borderless 802 x 603 window with its drawn black border, centred in the
-// display's usable area (top-left where it does not fit), with a taskbar entry, the icon, no
+// display's usable area (top-left where it does not fit), with a taskbar entry, the icon, its
 // title and the X11 class "quorvel"; the keyboard focus taken when the window first shows, on a
 // click and when a message box closes, so that keys reach it with no window manager; the whole
 // window enlarged by a whole factor k, border included (each pixel a k x k block, nearest
@@ -261,12 +261,14 @@ bool CSdlBackend::OpenWindow(CSize client) {
     if (!m_video.Start())
         return false;
     const CRect frame = PlaceWindow(client);
-    // The dialog's template gives it no title.
+    // The dialog's template gives it no title: the program sets one for panels.
     m_window.reset(SDL_CreateWindow("", frame.left, frame.top, frame.Width(), frame.Height(),
                                     SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN));
     if (!m_window)
         return false;
     SetX11WindowClass(m_window.get(), WINDOW_CLASS);
+    if (!m_title.empty())
+        SetTitle(m_title);
     m_windowId = SDL_GetWindowID(m_window.get());
     m_client = client;
     m_shown = false;
@@ -312,6 +314,22 @@ void CSdlBackend::CloseWindow() {
     m_screen = nullptr;
     m_window.reset();
     m_windowId = 0;
+}
+
+void CSdlBackend::SetTitle(std::string_view utf8) {
+    // On X11 set by hand: SDL's own setting leaves _NET_WM_NAME empty in the "C" locale.
+    m_title = utf8;
+    if (m_window && !SetX11WindowTitle(m_window.get(), m_title))
+        SDL_SetWindowTitle(m_window.get(), m_title.c_str());
+}
+
+CLauncherMessage CSdlBackend::LauncherMessage() const {
+    // The launcher's side: launcher/failure_box.h.
+    for (const auto& [variable, failure] :
+         {std::pair{"QUORVEL_LAUNCHER_FAILURE", true}, std::pair{"QUORVEL_LAUNCHER_NOTICE", false}})
+        if (const char* text = std::getenv(variable); text && *text)
+            return {text, failure};
+    return {};
 }
 
 void CSdlBackend::SetIcon(const CSurface* icon, bool big) {

@@ -36,6 +36,8 @@ public:
     bool OpenWindow(CSize client) override;
     void CloseWindow() override;
     void SetIcon(const CSurface* icon, bool big) override;
+    void SetTitle(std::string_view utf8) override;
+    CLauncherMessage LauncherMessage() const override;
     bool IsIconic() const override;
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
@@ -82,6 +84,7 @@ private:
     SDL_Cursor* CursorFor(CursorHandle cursor);
 
     std::string m_commandLine;
+    std::string m_title;
     CVideo m_video;  // first member: SDL ends after everything that uses it
     std::unique_ptr<CFontEngine> m_fonts;
     std::map<const CCursorImage*, Cursor> m_imageCursors;

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     CSdlBackend backend(argc, argv);
     if (!backend.HasDisplay()) {
-        std::fputs("quorvel: no display available\n", stderr);
+        std::fputs("quorvel: nessuno schermo su cui aprire la finestra\n", stderr);
         return 1;
     }
     return RunProgram(backend);

@@ -1,19 +1,68 @@
-// The X11 class hint, set on the window SDL made: SDL's own comes from the executable's file
-// name, which a launcher or a renamed copy changes.
+// The X11 class hint and title, set on the window SDL made: SDL's own class comes from the
+// executable's file name, which a launcher or a renamed copy changes, and its title from the
+// locale.
 #include "platform/sdl/sdl_x11_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <string>
 
-void SetX11WindowClass(SDL_Window* window, const char* name) {
+namespace {
+
+bool X11Window(SDL_Window* window, Display*& display, Window& x11) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    display = info.info.x11.display;
+    x11 = info.info.x11.window;
+    return true;
+}
+
+std::string Latin1(const std::string& utf8) {
+    std::string text;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+            text += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
+        } else if ((c & 0xC0) == 0xC0) {
+            text += '-';  // one mark for the whole character; its continuation bytes are skipped
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+bool SetX11WindowTitle(SDL_Window* window, const std::string& utf8) {
+    Display* display = nullptr;
+    Window x11 = 0;
+    if (!X11Window(window, display, x11))
+        return false;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    XChangeProperty(display, x11, name, utf8String, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    const std::string latin1 = Latin1(utf8);
+    XChangeProperty(display, x11, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(latin1.data()),
+                    static_cast<int>(latin1.size()));
+    XFlush(display);
+    return true;
+}
+
+void SetX11WindowClass(SDL_Window* window, const char* name) {
+    Display* display = nullptr;
+    Window x11 = 0;
+    if (!X11Window(window, display, x11))
         return;
     std::string text(name);  // Xlib takes non-const strings
     XClassHint hint{text.data(), text.data()};
-    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+    XSetClassHint(display, x11, &hint);
 }

@@ -62,6 +62,7 @@ EM_JS(void, web_present, (const void* pixels, int stride, int x, int y, int w, i
     Module.page.present(HEAPU8, pixels, stride, x, y, w, h);
 });
 EM_JS(void, web_open_window, (int w, int h), { Module.page.openWindow(w, h); });
+EM_JS(void, web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, web_close_window, (), { Module.page.closeWindow(); });
 EM_JS(int, web_poll_event, (std::int32_t* out), {
     const e = Module.page.pollEvent();
@@ -146,6 +147,11 @@ void CWebBackend::SetIcon(const CSurface* icon, bool big) {
         return;
     const std::vector<std::uint8_t> rgba = Rgba(*icon);
     web_set_icon(rgba.data(), icon->Width(), icon->Height());
+}
+
+void CWebBackend::SetTitle(std::string_view utf8) {
+    // The tab's title, which the page's own markup leaves to the program.
+    web_set_title(std::string(utf8).c_str());
 }
 
 void CWebBackend::Present(const CSurface& screen, const CRect& changed) {

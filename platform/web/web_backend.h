@@ -41,6 +41,7 @@ public:
     bool OpenWindow(CSize client) override;
     void CloseWindow() override;
     void SetIcon(const CSurface* icon, bool big) override;
+    void SetTitle(std::string_view utf8) override;
     bool IsIconic() const override { return false; }  // a hidden tab still keeps its canvas
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;

@@ -1,5 +1,6 @@
 // Start-up of the main dialog: its template, the state it starts in, the scene from the
-// command line, the three ways it ends, and the failures it survives in silence.
+// command line and the title it gives, the ways it ends (and those kiosk shuts), the launcher's
+// message shown over it or alone, and the failures it survives in silence.
 #include <gtest/gtest.h>
 
 #include "support/dialog_fixture.h"
@@ -148,6 +149,72 @@ class CityStartupTest : public StartupTest {
 protected:
     CityStartupTest() : StartupTest("/usr/bin/quorvel 3") {}
 };
+
+TEST_F(CityStartupTest, TheTitleForPanelsNamesTheSceneInUtf8) {
+    Start();
+    EXPECT_EQ(backend.Title(), "Quorvel \u2013 In citt\u00e0");
+}
+
+TEST(ProgramText, TheWesternCodePageInUtf8) {
+    EXPECT_EQ(ProgramTextToUtf8("Quorvel \x96 citt\xe0 \x80 \x92"), "Quorvel – città € ’");
+    EXPECT_EQ(ProgramTextToUtf8("\x81\x8d"), "??");  // no character there
+}
+
+class KioskStartupTest : public StartupTest {
+protected:
+    KioskStartupTest() : StartupTest("/usr/lib/quorvel/quorvel --kiosk 1") {}
+};
+
+TEST_F(KioskStartupTest, EnterEscAndExitDoNothingAndCtrlAltQEnds) {
+    CScoreDlg& dlg = Start();
+    Key(VK_RETURN);
+    Key(VK_ESCAPE);
+    Key('E', KEY_ALT);
+    Post(WM_LBUTTONDOWN, {195, 30});
+    Post(WM_LBUTTONUP, {195, 30});  // Esci on the strip
+    Key('Q', KEY_CONTROL);
+    Key('Q', KEY_ALT);
+    Pump();
+    EXPECT_FALSE(dlg.IsEnded());
+    Key('Q', KEY_CONTROL | KEY_ALT);
+    Pump();
+    EXPECT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(dlg.EndCode(), IDCANCEL);
+}
+
+TEST_F(StartupTest, CtrlAltQEndsOutsideKioskToo) {
+    CScoreDlg& dlg = Start();
+    Key('Q', KEY_CONTROL | KEY_ALT);
+    Pump();
+    EXPECT_TRUE(dlg.IsEnded());
+}
+
+TEST_F(StartupTest, TheLaunchersNoticeIsShownOverTheDialogOnce) {
+    backend.SetLauncherMessage({"Quorvel parte lo stesso, ma:\n\nmanca il suono", false});
+    theApp.Attach(backend, resources);
+    std::vector<CRecordedMessageBox> seen;
+    backend.OnMessageBox([&](const CRecordedMessageBox& box) {
+        seen.push_back(box);
+        EXPECT_TRUE(backend.WindowOpen());
+    });
+    Key(VK_ESCAPE);
+    EXPECT_EQ(theApp.InitInstance(), false);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "Quorvel parte lo stesso, ma:\n\nmanca il suono");
+    EXPECT_EQ(seen[0].caption, "Quorvel");
+    EXPECT_TRUE(seen[0].ownedByMainWindow);
+}
+
+TEST_F(StartupTest, TheLaunchersFailureIsShownAloneAndTheProgramEnds) {
+    backend.SetLauncherMessage({"Quorvel non pu\xf2 partire.", true});
+    Key(VK_ESCAPE);
+    EXPECT_EQ(AfxWinMain(backend, resources), 1);
+    ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+    EXPECT_EQ(backend.MessageBoxes()[0].text, "Quorvel non pu\xf2 partire.");
+    EXPECT_FALSE(backend.MessageBoxes()[0].ownedByMainWindow);
+    EXPECT_FALSE(backend.WindowOpen());
+    EXPECT_EQ(backend.PresentCount(), 0);
+}
 
 TEST_F(CityStartupTest, CommandLineChoosesTheScenesPictureAndLabel) {
     CScoreDlg& dlg = Start();

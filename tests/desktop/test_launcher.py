@@ -1,12 +1,14 @@
 """The launcher's folder handling, run from an installed tree in a temporary home: the music
 folder with and without a user-dirs file, --folder, the links it makes and the files it leaves
-alone, the settings' layers and the scene passed on to the program, and the bad-scene message.
+alone, the settings' layers and the scene passed on to the program, the bad-scene message, and
+the failures handed to the program to show in its box for a start from the menu.
 
 The tree's program is swapped for a small script that writes down its arguments and folder, so
 that what the launcher hands over is read back exactly (the real program runs in
 test_installed.py)."""
 
 import os
+import pty
 import subprocess
 
 import installed
@@ -18,19 +20,26 @@ def fake_program(tree):
     record = os.path.join(tree.prefix, "started.txt")
     with open(tree.program, "w") as f:
         f.write("#!/bin/sh\n{ pwd; for a in \"$0\" \"$@\"; do echo \"$a\"; done; } > "
-                f"'{record}'\n")
+                f"'{record}'\n"
+                "printf '%s\\0%s' \"$QUORVEL_LAUNCHER_FAILURE\" \"$QUORVEL_LAUNCHER_NOTICE\" > "
+                f"'{record}.box'\n")
     os.chmod(tree.program, 0o755)
     return record
 
 
-def started(record):
-    """(folder, argv) the program was started with, or None; forgets it for the next run."""
+def started(record, box=False):
+    """(folder, argv) the program was started with, or None; forgets it for the next run. With
+    box, also the launcher's failure and notice it was given to show (the program's 8-bit
+    text)."""
     if not os.path.exists(record):
         return None
     with open(record) as f:
         lines = f.read().splitlines()
+    with open(record + ".box", "rb") as f:
+        failure, notice = f.read().decode("cp1252").split("\0")
     os.remove(record)
-    return lines[0], lines[1:]
+    os.remove(record + ".box")
+    return (lines[0], lines[1:]) + ((failure, notice) if box else ())
 
 
 def assert_prepared(tree, folder, own=()):
@@ -180,6 +189,50 @@ def test():
             out = subprocess.run([tree.launcher, *args], env={"HOME": home}, stdout=full,
                                  stderr=subprocess.PIPE, text=True, timeout=60)
         assert out.returncode == 1 and out.stderr.count("\n") == 1, (args, out.stderr)
+
+    # Started from the menu (standard error not a terminal, a display): a failure is also
+    # handed to the program to show alone, and what leaves it without sounds to show over it;
+    # the status and the line stay as they are for scripts. No other command shows a box, nor
+    # a run from a terminal.
+    menu = {"DISPLAY": ":97"}
+    home = installed.temp_folder("quorvel-home-")
+    out = tree.run("--folder", os.path.join(blocker, "Quorvel"), "3", home=home, env=menu)
+    assert out.returncode == 1 and out.stderr.count("\n") == 1, out.stderr
+    line = out.stderr[len("quorvel: "):].rstrip("\n")
+    assert started(record, box=True) == (os.getcwd(), [tree.program],
+                                         "Quorvel non può partire.\n\n" + line, ""), line
+    for args in (["7"], ["--scale", "grande"]):
+        out = tree.run(*args, home=home, env=menu)
+        assert out.returncode == 2, out
+        assert started(record, box=True)[2].endswith(out.stderr[len("quorvel: "):-1]), args
+    os.makedirs(os.path.join(home, "quorvel"))
+    with open(os.path.join(home, "quorvel", "quorvel.conf"), "w") as f:
+        f.write("kiosk = forse\n")
+    gone = os.path.join(tree.sounds, "CANE.WAV")
+    os.rename(gone, gone + ".away")
+    shared = installed.temp_folder("quorvel-shared-")
+    os.chmod(shared, 0o755)
+    out = tree.run("--folder", shared, "2", home=home,
+                   env={**menu, "XDG_CONFIG_HOME": home, "QUORVEL_SCALE": "huge"})
+    assert out.returncode == 0, out.stderr
+    problems = [l[len("quorvel: "):] for l in out.stderr.splitlines()]
+    assert len(problems) == 3 and "CANE.WAV" in problems[2] and "kiosk = forse" in problems[0], \
+        problems
+    _, argv, failure, notice = started(record, box=True)
+    assert argv == [tree.program, "2"] and failure == "", (argv, failure)
+    assert notice == "Quorvel parte lo stesso, ma:\n\n" + "\n\n".join(problems), notice
+    for args in (["--list"], ["--restore", "Cane"], ["--help"]):
+        assert tree.run("--folder", shared, *args, home=home, env=menu).returncode == 0, args
+        assert started(record) is None, args
+    terminal, other = pty.openpty()
+    out = subprocess.run([tree.launcher, "--folder", os.path.join(blocker, "Q")],
+                         env={"HOME": home, **menu}, stdout=subprocess.PIPE, stderr=other,
+                         timeout=60)
+    os.close(other)
+    assert out.returncode == 1 and os.read(terminal, 4096).startswith(b"quorvel: ")
+    os.close(terminal)
+    assert started(record) is None, "a run from a terminal showed a box"
+    os.rename(gone + ".away", gone)
 
     # A tree moved elsewhere still finds its parts; links to the old place are made anew.
     moved = tree.prefix + "-moved"

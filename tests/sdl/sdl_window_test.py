@@ -559,7 +559,7 @@ def no_display(probe, shots):
             done = subprocess.run([probe], env=env, cwd=work, capture_output=True, text=True,
                                   timeout=DEADLINE)
             check(done.returncode != 0, f"{name}: status {done.returncode}")
-            check(done.stderr == "quorvel: no display available\n",
+            check(done.stderr == "quorvel: nessuno schermo su cui aprire la finestra\n",
                   f"{name}: standard error {done.stderr!r}")
             check(done.stdout == "", f"{name}: standard output {done.stdout!r}")
             check(not os.path.exists(log), f"{name}: the program ran")
