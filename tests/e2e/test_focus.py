@@ -24,7 +24,10 @@ def test(display):
     main = program.wait_window()
     harness.wait_for("the focus on the window as it shows", lambda: focused(display) == main)
     assert prop(display, main, "WM_CLASS") == '"quorvel", "quorvel"', prop(display, main, "WM_CLASS")
-    assert prop(display, main, "WM_NAME") == "", prop(display, main, "WM_NAME")
+    # The title panels show: UTF-8 for today's panels, Latin-1 with a plain dash for old ones.
+    assert prop(display, main, "_NET_WM_NAME") == '"Quorvel – Al mare"', \
+        prop(display, main, "_NET_WM_NAME")
+    assert prop(display, main, "WM_NAME") == '"Quorvel - Al mare"', prop(display, main, "WM_NAME")
 
     # Control + right click opens the coordinate box; Enter, pressed on whatever has the focus,
     # closes it.
