@@ -66,6 +66,34 @@
       words.push(scene);
     return words;
   }
+  // A school's settings for every class: settings.json beside the page, with the address's
+  // names ({"kiosk": true, "scene": 3}), which its IT edits. Missing or unreadable, it changes
+  // nothing.
+  async function loadSchoolSettings() {
+    try {
+      const response = await fetch('settings.json', {cache: 'no-cache'});
+      const values = response.ok ? await response.json() : {};
+      return values && typeof values === 'object' && !Array.isArray(values) ? values : {};
+    } catch {
+      return {};
+    }
+  }
+
+  // The address's values over the school's, as programArguments reads them: a switch as 1 or 0.
+  function layeredValues(school, address) {
+    return {
+      get(name) {
+        const own = address.get(name);
+        if (own !== null)
+          return own;
+        const value = school[name];
+        if (typeof value === 'boolean')
+          return value ? '1' : '0';
+        return typeof value === 'number' || typeof value === 'string' ? String(value) : null;
+      },
+    };
+  }
+
   const tap = query.get('tap') === '1';
   if (tap)
     window.quorvelSoundTap = [];
@@ -741,13 +769,13 @@
     });
     script.src = 'quorvel.js';
     document.head.append(script);
-    const [sounds, kept] =
-        await Promise.all([loadSounds(), openStorage(), loadFont(), code, glue]);
+    const [sounds, kept, school] = await Promise.all(
+        [loadSounds(), openStorage(), loadSchoolSettings(), loadFont(), code, glue]);
     storage = kept;
     window.quorvelStorage = Boolean(kept);
     const settings = {
       page,
-      arguments: programArguments(query),
+      arguments: programArguments(layeredValues(school, query)),
       // The program stopped short: the page says so rather than freezing on its last picture.
       onAbort() {
         stop();
