@@ -279,6 +279,23 @@ TEST(Labels, ShowDarkBlueWordsOnWhite) {
     }
 }
 
+// The scene pictures: what a child must see in them.
+bool IsSky(Rgb c) {
+    return c.b >= 240 && c.g >= 215 && c.r >= 160;
+}  // the sky, white and between
+
+TEST(ScenePictures, AirportSkyAboveTheTerminalIsClear) {
+    // The climbing airliner flies high above the terminal: nothing but sky, clouds or its white
+    // trail in the band over the roof (the roof's top edge is at y 143).
+    BmpFile bmp = Load("bitmaps/picture_airport.bmp");
+    ASSERT_EQ(bmp.width, 431);
+    int other = 0;
+    for (int y = 108; y <= 141; ++y)
+        for (int x = 168; x <= 318; ++x)
+            other += !IsSky(bmp.At(x, y));
+    EXPECT_EQ(other, 0) << "something touches the terminal's roof";
+}
+
 TEST(QuotationMarks, AreLightGreyDotsOnWhite) {
     for (const char* side : {"open", "close"}) {
         BmpFile bmp = Load(std::string("bitmaps/quote_") + side + ".bmp");
