@@ -296,6 +296,42 @@ TEST(ScenePictures, AirportSkyAboveTheTerminalIsClear) {
     EXPECT_EQ(other, 0) << "something touches the terminal's roof";
 }
 
+TEST(ScenePictures, CityTrafficLightShowsOnlyItsRedLamp) {
+    BmpFile bmp = Load("bitmaps/picture_city.bmp");
+    ASSERT_EQ(bmp.width, 431);
+    constexpr int kLampX = 270, kRedY = 124, kAmberY = 141, kGreenY = 158;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            Rgb red = bmp.At(kLampX + dx, kRedY + dy);
+            EXPECT_TRUE(red.r > 200 && red.g < 100 && red.b < 100) << Describe(red);
+            for (int y : {kAmberY, kGreenY}) {
+                Rgb dark = bmp.At(kLampX + dx, y + dy);
+                EXPECT_LT(std::max({dark.r, dark.g, dark.b}), 120)
+                    << "lamp at y " << y << " is lit";
+            }
+        }
+    }
+}
+
+TEST(ScenePictures, CityTaxiWaitsBesideTheCrossing) {
+    // The zebra crossing's stripes cover x 186 to 251 of the road; the taxi's yellow keeps a
+    // clear gap from them.
+    BmpFile bmp = Load("bitmaps/picture_city.bmp");
+    ASSERT_EQ(bmp.width, 431);
+    auto isTaxiYellow = [](Rgb c) { return c.r > 220 && c.g > 170 && c.b < 90; };
+    int taxi = 0, onCrossing = 0;
+    for (int y = 219; y < bmp.height; ++y) {
+        for (int x = 0; x < bmp.width; ++x) {
+            if (!isTaxiYellow(bmp.At(x, y)))
+                continue;
+            bool nearCrossing = x >= 186 - 24 && x <= 251 + 24;
+            (nearCrossing ? onCrossing : taxi) += 1;
+        }
+    }
+    EXPECT_GT(taxi, 500) << "the taxi is missing from the road";
+    EXPECT_EQ(onCrossing, 0) << "the taxi stands on or at the crossing";
+}
+
 TEST(QuotationMarks, AreLightGreyDotsOnWhite) {
     for (const char* side : {"open", "close"}) {
         BmpFile bmp = Load(std::string("bitmaps/quote_") + side + ".bmp");
