@@ -279,6 +279,24 @@ TEST(Labels, ShowDarkBlueWordsOnWhite) {
     }
 }
 
+TEST(Labels, WordsStartWhereTheOtherLabelsDo) {
+    // The program shows every label with its left edge at the same place in the banner's box,
+    // so the words' first column must be about the same in all five.
+    int first = 1000, last = -1;
+    for (const char* scene : {"sea", "airport", "city", "countryside", "market"}) {
+        BmpFile bmp = Load(std::string("bitmaps/label_") + scene + ".bmp");
+        int left = bmp.width;
+        for (int y = 0; y < bmp.height; ++y)
+            for (int x = 0; x < left; ++x)
+                if (bmp.At(x, y) != kWhite)
+                    left = x;
+        first = std::min(first, left);
+        last = std::max(last, left);
+        EXPECT_LE(left, 6) << scene;
+    }
+    EXPECT_LE(last - first, 3) << "the labels' words start between x " << first << " and " << last;
+}
+
 // The scene pictures: what a child must see in them.
 bool IsSky(Rgb c) {
     return c.b >= 240 && c.g >= 215 && c.r >= 160;
