@@ -55,6 +55,9 @@ public:
     // Shows what changed of the framebuffer.
     virtual void Present(const CSurface& screen, const CRect& changed) = 0;
     virtual void SetCursor(CursorHandle cursor) = 0;
+    // A static text of the window now shows this (the program's 8-bit text), for a screen
+    // reader to say; the desktop's window has nothing to tell it to.
+    virtual void AnnounceText(std::string_view) {}
 
     // A modal box owned by the window with the text, the caption and one OK button; returns
     // IDOK when closed.

@@ -155,8 +155,11 @@ CControl::CControl(CDialog& owner, const DialogControl& d)
 }
 
 void CControl::SetWindowText(std::string_view text) {
+    const bool changed = m_text != text;
     m_text = text;
     m_owner.InvalidateControl(*this);
+    if (changed && m_kind == ControlKind::StaticText)
+        AfxGetApp()->Backend().AnnounceText(text);
 }
 
 void CControl::InvalidateRect(const CRect*, bool) {

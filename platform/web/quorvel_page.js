@@ -101,6 +101,7 @@
   let module = null;
   let client = {width: canvas.width, height: canvas.height};
   let cssScale = 1;  // CSS pixels per client pixel
+  let started = false;  // the program has waited for its first event: its start is over
   let ended = false;
 
   // ---- events: a queue that the program's wait sleeps on
@@ -170,6 +171,8 @@
     if (window.quorvelFirstFrame === undefined) {
       window.quorvelFirstFrame = performance.now();
       frame.hidden = false;
+      $('loading').hidden = true;
+      fetchOtherSounds();
     }
   }
 
@@ -212,6 +215,7 @@
   // ---- the message box
 
   function messageBox(text, caption) {
+    started = true;  // a box of the start plays the sound under it, as on the desktop
     return new Promise((resolve) => {
       box.querySelector('.caption').textContent = caption;
       box.querySelector('.text').textContent = text;
@@ -308,6 +312,13 @@
     let samples = null, at = frames;
     node.onaudioprocess = (e) => {
       const out = e.outputBuffer.getChannelData(0);
+      // The mixer's stream begins once the program's start has run to its end, as it does
+      // on the desktop, where no wait of the start (for a sound still arriving) can put
+      // silence before the ambience's first sample.
+      if (!started) {
+        out.fill(0);
+        return;
+      }
       for (let i = 0; i < out.length; ++i) {
         if (at >= frames) {
           module._quorvel_mix_period(device);
@@ -321,25 +332,40 @@
       }
     };
     sound = {context, node};
-    // Where the browser waits for a gesture before it plays, a click on the overlay starts the
-    // sound; that click is the overlay's, not the program's.
-    if (context.state !== 'running') {
-      overlay.hidden = false;
-      context.onstatechange = () => {
-        if (context.state === 'running')
-          overlay.hidden = true;
-      };
-    }
+    context.onstatechange = showOverlay;
+    showOverlay();
     return true;
   }
 
-  overlay.addEventListener('pointerdown', (e) => {
-    e.preventDefault();
-    e.stopPropagation();
-    overlay.hidden = true;
-    if (sound)
-      sound.context.resume();
-  });
+  // Where the browser holds the sound until a gesture, the overlay covers the page, with the
+  // focus, until the sound actually runs. The browser counts a gesture only at some events (a
+  // finger's or a pointer's release, a click, a key), so each of them tries again; the one on
+  // the overlay (or a key while it shows) is the overlay's, not the program's.
+  const SOUND_GESTURES = ['pointerup', 'touchend', 'click', 'keydown'];
+
+  const soundHeld = () => Boolean(sound) && sound.context.state !== 'running';
+
+  function showOverlay() {
+    const held = soundHeld();
+    if (held === overlay.hidden) {
+      overlay.hidden = !held;
+      if (held)
+        overlay.focus();
+    }
+  }
+
+  function startSound(e) {
+    if (!overlay.hidden && (e.target === overlay || e.type === 'keydown')) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+    if (soundHeld())
+      sound.context.resume().then(showOverlay, showOverlay);
+  }
+
+  for (const type of SOUND_GESTURES)
+    window.addEventListener(type, startSound, true);
+  overlay.addEventListener('pointerdown', (e) => e.preventDefault());
 
   function closeSound() {
     if (!sound)
@@ -392,14 +418,52 @@
     }
   }
 
-  async function loadSounds() {
-    const list = await fetch('sounds/names.txt').then((r) => (r.ok ? r.text() : ''));
-    const names = list.split('\n').map((n) => n.trim()).filter((n) => SOUND_NAME.test(n));
-    // A file the site lacks is a file the folder lacks: the program goes on without it.
-    return Promise.all(names.map(async (name) => {
-      const r = await fetch(`sounds/${name}.WAV`);
-      return {name: `${name}.WAV`, bytes: r.ok ? new Uint8Array(await r.arrayBuffer()) : null};
-    }));
+  // The site's sounds arrive as the program needs them: the first it opens (the scene's
+  // ambience, before its first picture) at once, the others one after another from the first
+  // frame on. A file the program opens before it has arrived is awaited; one the site lacks is
+  // a file the folder lacks, and the program goes on without it.
+  const siteSounds = new Set();  // BASE.WAV of every sound names.txt lists
+  const arriving = new Map();    // BASE.WAV -> the promise of its arrival in the folder
+
+  async function listSounds() {
+    try {
+      const r = await fetch('sounds/names.txt');
+      const list = r.ok ? await r.text() : '';
+      for (const name of list.split('\n').map((n) => n.trim()))
+        if (SOUND_NAME.test(name))
+          siteSounds.add(`${name}.WAV`);
+    } catch (e) {
+      // No list: the folder holds no sounds, as a folder without them on the desktop.
+    }
+  }
+
+  const soundPending = (file) => siteSounds.has(file) && !module.FS.analyzePath(file).exists;
+
+  function fetchSound(file) {
+    let arrival = arriving.get(file);
+    if (!arrival) {
+      arrival = fetch(`sounds/${file}`)
+          .then((r) => (r.ok ? r.arrayBuffer() : null))
+          .then((bytes) => {
+            if (bytes && !module.FS.analyzePath(file).exists)
+              module.FS.writeFile(file, new Uint8Array(bytes));
+          })
+          .catch(() => {})
+          .finally(() => {
+            // One that did not come is asked for again when the program next opens it.
+            if (soundPending(file))
+              arriving.delete(file);
+          });
+      arriving.set(file, arrival);
+    }
+    return arrival;
+  }
+
+  async function fetchOtherSounds() {
+    for (const file of siteSounds)
+      if (soundPending(file))
+        await fetchSound(file);
+    window.quorvelSoundsArrived = true;
   }
 
   async function loadFont() {
@@ -675,7 +739,7 @@
   }
 
   window.addEventListener('keydown', (e) => {
-    if (ended || box.open || !module)
+    if (ended || box.open || !module || !overlay.hidden)
       return;
     if (isDialogKey(e))
       e.preventDefault();
@@ -703,6 +767,7 @@
     // The program waits with nothing left to do: it has painted all it was told (tests wait
     // for this between gestures).
     waitEvent() {
+      started = true;
       if (events.length)
         return Promise.resolve(events.shift());
       window.quorvelIdle = true;
@@ -728,14 +793,55 @@
     renderText,
     openSound,
     closeSound,
+    soundPending,
+    awaitSound: fetchSound,
     claimName,
     keepFile,
     forgetFile,
+    announce(text) {
+      $('picked').textContent = text;
+    },
     programEnded() {
       stop();
-      $('ended').hidden = false;
+      showEnded();
     },
   };
+
+  // ---- the end page: start again from the address, which holds the scene and the score
+
+  function showEnded() {
+    $('ended').hidden = false;
+    $('restart').focus();
+  }
+
+  $('restart').addEventListener('click', () => location.replace(location.href));
+  // A held Enter that ended the program does not start it again by its repeats.
+  $('restart').addEventListener('keydown', (e) => {
+    if (e.repeat)
+      e.preventDefault();
+  });
+  $('copy-link').addEventListener('click', async () => {
+    const said = document.querySelector('#ended .copied');
+    try {
+      await navigator.clipboard.writeText(location.href);
+      said.textContent = 'Link copiato.';
+    } catch (e) {
+      // Without the clipboard (a plain http address, a refusal) the address is shown to copy.
+      said.textContent = location.href;
+    }
+  });
+
+  // ---- the canvas's name, from the scene that the program's title names
+
+  const TITLE_PREFIX = 'Quorvel – ';
+  function nameCanvas() {
+    const title = document.title;
+    const scene = title.startsWith(TITLE_PREFIX) ? title.slice(TITLE_PREFIX.length) : '';
+    canvas.setAttribute('aria-label',
+                        scene ? `Quorvel, paesaggio sonoro: ${scene}` : 'Quorvel, paesaggio sonoro');
+  }
+  new MutationObserver(nameCanvas).observe(document.head, {childList: true, characterData: true,
+                                                           subtree: true});
 
   // The program has stopped, at its end or short of it: its sound, box and canvas go.
   function stop() {
@@ -747,7 +853,27 @@
     frame.hidden = true;
   }
 
+  // The program's code, its bytes counted into the loading sign as they arrive; where the
+  // server compresses it, the sign cannot tell how far it is and just moves.
+  async function fetchCode() {
+    const response = await fetch('quorvel.wasm');
+    const length = Number(response.headers.get('Content-Length'));
+    if (!response.ok || !response.body || !length || response.headers.get('Content-Encoding'))
+      return response;
+    const bar = document.querySelector('#loading progress');
+    let received = 0;
+    const counted = response.body.pipeThrough(new TransformStream({
+      transform(chunk, into) {
+        received += chunk.length;
+        bar.value = Math.min(1, received / length);
+        into.enqueue(chunk);
+      },
+    }));
+    return new Response(counted, {headers: {'Content-Type': 'application/wasm'}});
+  }
+
   function fail(text) {
+    $('loading').hidden = true;
     const note = $('note');
     note.textContent = text;
     note.hidden = false;
@@ -758,10 +884,12 @@
       fail('Quorvel va aperto da un indirizzo http:// o https://, non come file.');
       return;
     }
+    // The offline copy, the microphone and the clipboard need a secure address.
+    $('insecure').hidden = window.isSecureContext;
     window.addEventListener('resize', layout);
     layout();
-    // The code loads and compiles while the sounds, the storage and the font load.
-    const code = WebAssembly.compileStreaming(fetch('quorvel.wasm'));
+    // The code loads and compiles while the storage, the list of sounds and the font load.
+    const code = WebAssembly.compileStreaming(fetchCode());
     const script = document.createElement('script');
     const glue = new Promise((resolve, reject) => {
       script.onload = resolve;
@@ -769,8 +897,8 @@
     });
     script.src = 'quorvel.js';
     document.head.append(script);
-    const [sounds, kept, school] = await Promise.all(
-        [loadSounds(), openStorage(), loadSchoolSettings(), loadFont(), code, glue]);
+    const [kept, school] = await Promise.all(
+        [openStorage(), loadSchoolSettings(), listSounds(), loadFont(), code, glue]);
     storage = kept;
     window.quorvelStorage = Boolean(kept);
     const settings = {
@@ -791,9 +919,6 @@
         const fs = settings.FS;
         fs.mkdir('/quorvel');
         fs.chdir('/quorvel');
-        for (const {name, bytes} of sounds)
-          if (bytes)
-            fs.writeFile(name, bytes);
         // The kept recordings' names, so that numbering goes on.
         for (const name of kept ? kept.names : []) {
           keptNames.add(name);

@@ -8,7 +8,8 @@
 // loses the focus; touch gestures that the page has already told apart (a tap, a double tap, a
 // drag, a long press as a right click, taps of two or three fingers), flagged MK_TOUCH; keys by
 // character with Alt, Control, Shift and repeat; the cursors as
-// CSS cursors; the message box as a modal HTML dialog; the icon as the page's icon.
+// CSS cursors; the message box as a modal HTML dialog; the icon as the page's icon; a static
+// text's change said in the page's live region.
 // Missing on purpose: moves outside the client area (also while a button is held: only the
 // release comes from there), the middle button's own messages (it shows in MK_MBUTTON only),
 // the wheel, text input and IME; minimising (a hidden tab keeps its canvas, IsIconic is false).
@@ -80,6 +81,9 @@ EM_JS(int, web_define_cursor, (const void* rgba, int w, int h, int hx, int hy), 
     return Module.page.defineCursor(HEAPU8.slice(rgba, rgba + w * h * 4), w, h, hx, hy);
 });
 EM_JS(void, web_set_cursor, (int id), { Module.page.setCursor(id); });
+EM_JS(void, web_announce, (const char* text, int n), {
+    Module.page.announce(Module.page.latin1(HEAPU8, text, n));
+});
 EM_JS(void, web_set_icon, (const void* rgba, int w, int h), {
     Module.page.setIcon(HEAPU8.slice(rgba, rgba + w * h * 4), w, h);
 });
@@ -300,6 +304,10 @@ void CWebBackend::SetCursor(CursorHandle cursor) {
         web_set_cursor(id);
         m_shownCursor = id;
     }
+}
+
+void CWebBackend::AnnounceText(std::string_view text) {
+    web_announce(text.data(), static_cast<int>(text.size()));
 }
 
 int CWebBackend::MessageBox(CWnd&, std::string_view text, std::string_view caption, std::uint32_t) {

@@ -1,9 +1,10 @@
 // The browser backend's files.
 //
-// The program's current folder is Emscripten's in-memory file system, which the page fills
-// before the program starts: the sound files from the site, and a name for each recording the
-// browser's storage keeps, so that numbering goes on and no name is used twice. Reading and
-// creating are the POSIX calls over that folder. Creating a recording first claims its name in
+// The program's current folder is Emscripten's in-memory file system. Before the program
+// starts the page puts there a name for each recording the browser's storage keeps, so that
+// numbering goes on and no name is used twice; the site's sounds arrive while it runs, and
+// opening one that has not arrived yet waits for it. Reading and creating are the POSIX calls
+// over that folder. Creating a recording first claims its name in
 // storage; a name that another tab of the page has claimed since exists too, as two programs
 // share one folder on the desktop. A new file's close hands the whole file to the page's
 // download queue and reports whether it got there; storage never holds a recording's bytes,
@@ -22,6 +23,12 @@ EM_JS(int, web_keep_file, (const char* name),
 // 1 when another tab of the page has claimed the recording's name since this one started.
 EM_ASYNC_JS(int, web_claimed_elsewhere, (const char* name),
             { return (await Module.page.claimName(UTF8ToString(name))) ? 1 : 0; });
+// 1 when the name is one of the site's sounds that has not arrived in the folder yet.
+EM_JS(int, web_sound_pending, (const char* name),
+      { return Module.page.soundPending(UTF8ToString(name)) ? 1 : 0; });
+// Sleeps, keeping the program's stack, until the sound has arrived or could not come.
+EM_ASYNC_JS(void, web_await_sound, (const char* name),
+            { await Module.page.awaitSound(UTF8ToString(name)); });
 EM_JS(void, web_forget_file, (const char* name), { Module.page.forgetFile(UTF8ToString(name)); });
 // clang-format on
 
@@ -55,6 +62,8 @@ private:
 class CWebFileSystem final : public CFileSystem {
 public:
     std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override {
+        if (web_sound_pending(name.c_str()))
+            web_await_sound(name.c_str());
         return PosixFileSystem().OpenForRead(name);
     }
     CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override {

@@ -136,18 +136,46 @@ const ENDINGS = [
 ];
 
 for (const c of ENDINGS) {
-  test(`${c.what} ends the program, and the page offers to start it again`, async () => {
-    await withPage('?scene=2&tap=1', async (page) => {
-      await s.mouse.click(page, 300, 500);  // the focus on the page, as a user's first click
-      await s.settle(page);
-      await c.end(page);
-      await page.waitForSelector('#ended', {state: 'visible', timeout: s.DEADLINE});
-      assert.match(await page.textContent('#ended'), /Quorvel è terminato/);
-      assert.ok(await page.isHidden('#frame'));
-      await Promise.all([page.waitForNavigation({timeout: s.DEADLINE}), page.click('#ended a')]);
-      await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
-                                 {timeout: s.DEADLINE});
-      assert.ok(page.url().endsWith('?scene=2&tap=1'));
-    });
-  });
+  test(`${c.what} ends the program, and Enter on the end page starts it again in its place`,
+       async () => {
+         await withPage('?scene=2&tap=1', async (page) => {
+           await s.mouse.click(page, 300, 500);  // the focus on the page, as a user's first click
+           await s.settle(page);
+           const entries = await page.evaluate(() => history.length);
+           await c.end(page);
+           await page.waitForSelector('#ended', {state: 'visible', timeout: s.DEADLINE});
+           assert.match(await page.textContent('#ended'), /Quorvel è terminato/);
+           assert.ok(await page.isHidden('#frame'));
+           // Ricomincia comes first and has the focus, Copia il link beside it.
+           assert.deepStrictEqual(
+               await page.evaluate(() => [[...document.querySelectorAll('#ended button')]
+                                              .map((b) => b.textContent),
+                                          document.activeElement.id]),
+               [['Ricomincia', 'Copia il link'], 'restart']);
+           await s.shot(page, `ended-${c.what.replace(/\W+/g, '-')}`);
+           await Promise.all([page.waitForNavigation({timeout: s.DEADLINE}),
+                              page.keyboard.press('Enter')]);
+           await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                                      {timeout: s.DEADLINE});
+           assert.ok(page.url().endsWith('?scene=2&tap=1'));
+           assert.strictEqual(await page.evaluate(() => history.length), entries,
+                              'the end page replaced, not a new entry');
+         });
+       });
 }
+
+test('Copia il link copies the page\'s address', async () => {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'],
+                                   {origin: shared.site.origin});
+    const page = await s.open(context, shared.site.origin, '?scene=4');
+    await s.mouse.click(page, 195, 35);  // Esci
+    await page.waitForSelector('#ended', {state: 'visible', timeout: s.DEADLINE});
+    await page.click('#copy-link');
+    await page.waitForFunction(() => document.querySelector('#ended .copied').textContent !== '',
+                               null, {timeout: s.DEADLINE});
+    assert.strictEqual(await page.evaluate(() => navigator.clipboard.readText()),
+                       `${shared.site.origin}/?scene=4`);
+    assert.strictEqual(await page.textContent('#ended .copied'), 'Link copiato.');
+  });
+});

@@ -51,43 +51,6 @@ test('at the browser\'s own rate the tap is still the mixer\'s blocks, none drop
        });
      });
 
-test('where the browser waits for a gesture, a click on the overlay starts the sound and is not the program\'s',
-     async () => {
-       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
-         // Headless Chromium lets every page play: here the audio waits for resume(), as a
-         // browser that holds sound until a gesture does.
-         await context.addInitScript(() => {
-           const Browser = window.AudioContext;
-           window.AudioContext = class extends Browser {
-             constructor(options) {
-               super(options);
-               this.held = true;
-               super.suspend();
-             }
-             get state() {
-               return this.held ? 'suspended' : super.state;
-             }
-             resume() {
-               this.held = false;
-               return super.resume().then(() => this.dispatchEvent(new Event('statechange')));
-             }
-           };
-         });
-         const page = await s.open(context, shared.site.origin, '?scene=1&tap=1');
-         await page.waitForSelector('#overlay:not([hidden])', {timeout: s.DEADLINE});
-         assert.strictEqual(await page.textContent('#overlay'), 'Clicca per iniziare');
-         await s.shot(page, 'start-overlay');
-         const before = await s.canvasPixels(page);
-         // Over a palette cell: were it the program's, the cat would be picked and heard.
-         await s.mouse.click(page, 62 + 33 * 2 + 16, 146 + 16);
-         await page.waitForSelector('#overlay', {state: 'hidden', timeout: s.DEADLINE});
-         const tap = await s.waitForTap(page, 11025);
-         assert.strictEqual(s.firstDifference(tap, s.wavSamples('MARE.WAV')), -1);
-         await s.settle(page);
-         assert.ok((await s.canvasPixels(page)).equals(before), 'nothing picked');
-       });
-     });
-
 // Where the browser gives no sound, the program runs silent: it starts, picks and plays on.
 const NO_SOUND = [
   {what: 'a browser without Web Audio', script: () => { delete window.AudioContext; }},
