@@ -147,3 +147,27 @@ test('opened as a file the page says it must be served', async () => {
     assert.ok(await page.isHidden('#frame'));
   });
 });
+
+test('the page names itself: the tab and the canvas hold the scene, a live region says the picked effect, the favicon comes',
+     async () => {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+         const asked = [];
+         context.on('request', (r) => asked.push(new URL(r.url()).pathname));
+         const page = await s.open(context, shared.site.origin, '?scene=3');
+         assert.strictEqual(await page.title(), 'Quorvel – In città');
+         assert.strictEqual(await page.getAttribute('#quorvel', 'aria-label'),
+                            'Quorvel, paesaggio sonoro: In città');
+         assert.strictEqual(await page.getAttribute('#picked', 'aria-live'), 'polite');
+         for (const [effect, name] of [[1, 'Cane'], [3, 'Leonessa'], [1, 'Cane']]) {
+           await s.mouse.click(page, 62 + 33 * effect + 16, 146 + 16);
+           await page.waitForFunction((n) => document.getElementById('picked').textContent === n,
+                                      name, {timeout: s.DEADLINE});
+         }
+         const icon = await page.evaluate(async () => {
+           const r = await fetch(document.querySelector('link[rel=icon]').href);
+           return r.ok;
+         });
+         assert.ok(icon, 'the declared icon is there');
+         assert.ok(!asked.includes('/favicon.ico'), 'no guess at /favicon.ico');
+       });
+     });
