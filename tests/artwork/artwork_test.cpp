@@ -297,10 +297,11 @@ TEST(Labels, WordsStartWhereTheOtherLabelsDo) {
     EXPECT_LE(last - first, 3) << "the labels' words start between x " << first << " and " << last;
 }
 
-// The scene pictures: what a child must see in them.
+// The scene pictures: what a child must see in them. The airport's sky blue, white (clouds, the
+// trail) and the blends between them.
 bool IsSky(Rgb c) {
     return c.b >= 240 && c.g >= 215 && c.r >= 160;
-}  // the sky, white and between
+}
 
 TEST(ScenePictures, AirportSkyAboveTheTerminalIsClear) {
     // The climbing airliner flies high above the terminal: nothing but sky, clouds or its white
