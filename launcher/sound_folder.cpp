@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 
 #include "audio/wav_format.h"
 #include "sound_import/sound_shaping.h"
@@ -28,6 +32,38 @@ std::string Reason(int error) {
 fs::path TempName(const fs::path& folder, const SoundName& sound, const char* kind, int n) {
     return folder / ("." + std::string(sound.base) + ".WAV." + kind + "." +
                      std::to_string(getpid()) + "." + std::to_string(n));
+}
+
+// Where a folder cannot hold links (FAT, some shares), it gets copies of the installed sounds;
+// each copy's digest is noted here, so that a copy of an earlier version still counts as the
+// program's and is brought up to date.
+constexpr const char* COPIES_FILE = ".quorvel-copie";
+
+std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return bytes;
+}
+
+// FNV-1a over the bytes, as hexadecimal: enough to tell the program's copies from a teacher's
+// file, which is no attack.
+std::string Digest(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::uint8_t b : bytes)
+        hash = (hash ^ b) * 0x100000001b3ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The errors of a file system that cannot hold symbolic links.
+bool NoLinksHere(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
 }
 
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
@@ -138,34 +174,34 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
     // One line for each kind of trouble, not one for each of the 30 sounds.
     std::vector<std::string> missing;
     std::vector<std::string> unplaced;
-    int unplacedError = 0;
+    std::string unplacedError;
     for (const SoundName& sound : AllSounds()) {
         const fs::path file = FileOf(sound);
-        const fs::path target = InstalledOf(sound);
         struct stat info;
         const bool present = lstat(file.c_str(), &info) == 0;
-        const bool dangling = present && S_ISLNK(info.st_mode) && stat(file.c_str(), &info) != 0;
-        if (present && !(dangling && IsInstallLink(sound)))
+        // Anything but the program's own sound (of this or another install) stays as it is.
+        if ((present && StateOf(sound) != SoundState::Installed) || IsCurrent(sound))
             continue;
-        if (access(target.c_str(), R_OK) != 0) {
-            missing.push_back(target.filename().string());
+        if (access(InstalledOf(sound).c_str(), R_OK) != 0) {
+            missing.push_back(InstalledOf(sound).filename().string());
             continue;
         }
-        bool linked = false;
-        if (!present) {
-            linked = symlink(target.c_str(), file.c_str()) == 0 || errno == EEXIST;
-        } else {
-            // A link to nothing holds nothing: a fresh link takes its place in one rename.
-            const fs::path temp = TempName(m_folder, sound, "link", 0);
-            unlink(temp.c_str());
-            linked = symlink(target.c_str(), temp.c_str()) == 0 &&
-                     rename(temp.c_str(), file.c_str()) == 0;
-        }
-        if (!linked) {
-            unplacedError = errno;
+        fs::path temp;
+        std::string error;
+        // A link to nothing, to another install or an earlier copy holds none of this install's
+        // sound: the fresh one takes its place in one rename; a name still free is never
+        // replaced, so that a file put there meanwhile stays.
+        const bool placed = MakeInstalled(sound, temp, error) &&
+                            ((present ? rename(temp.c_str(), file.c_str())
+                                      : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(),
+                                                  RENAME_NOREPLACE)) == 0 ||
+                             errno == EEXIST);
+        if (!placed) {
+            unplacedError = error.empty() ? Reason(errno) : error;
             unplaced.push_back(file.filename().string());
-            unlink(TempName(m_folder, sound, "link", 0).c_str());
         }
+        if (!temp.empty())
+            unlink(temp.c_str());
     }
     if (!missing.empty())
         problems.push_back(
@@ -173,7 +209,7 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
             Listed(missing) + " in " + m_installed.string());
     if (!unplaced.empty())
         problems.push_back("non riesco a mettere " + Listed(unplaced) + " in " + m_folder.string() +
-                           ": " + Reason(unplacedError));
+                           ": " + unplacedError);
     return true;
 }
 
@@ -196,13 +232,71 @@ std::optional<double> SoundFolder::SecondsOf(const SoundName& sound) const {
 
 SoundState SoundFolder::StateOf(const SoundName& sound) const {
     std::error_code ec;
-    const fs::path file = FileOf(sound);
-    const fs::file_status status = fs::symlink_status(file, ec);
+    const fs::file_status status = fs::symlink_status(FileOf(sound), ec);
     if (!fs::exists(status))
         return SoundState::Missing;
-    if (fs::is_symlink(status) && fs::read_symlink(file, ec) == InstalledOf(sound) && !ec)
+    if (fs::is_symlink(status) ? IsInstallLink(sound)
+                               : fs::is_regular_file(status) && IsProgramCopy(sound))
         return SoundState::Installed;
     return SoundState::Own;
+}
+
+bool SoundFolder::IsCurrent(const SoundName& sound) const {
+    std::error_code ec;
+    const fs::path file = FileOf(sound);
+    if (fs::is_symlink(fs::symlink_status(file, ec)))
+        return fs::read_symlink(file, ec) == InstalledOf(sound) && !ec && fs::exists(file, ec);
+    const auto bytes =
+        fs::is_regular_file(fs::symlink_status(file, ec)) ? ReadWhole(file) : std::nullopt;
+    return bytes && bytes == ReadWhole(InstalledOf(sound));
+}
+
+bool SoundFolder::IsProgramCopy(const SoundName& sound) const {
+    const auto bytes = ReadWhole(FileOf(sound));
+    if (!bytes)
+        return false;
+    if (bytes == ReadWhole(InstalledOf(sound)))
+        return true;
+    std::ifstream noted(m_folder / COPIES_FILE);
+    const std::string wanted = std::string(sound.base) + ".WAV " + Digest(*bytes);
+    for (std::string line; std::getline(noted, line);)
+        if (line == wanted)
+            return true;
+    return false;
+}
+
+bool SoundFolder::MakeInstalled(const SoundName& sound, fs::path& temp, std::string& error) const {
+    for (int n = 0; n < 100; ++n) {
+        temp = TempName(m_folder, sound, "link", n);
+        if (symlink(InstalledOf(sound).c_str(), temp.c_str()) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    temp.clear();
+    if (!NoLinksHere(errno)) {
+        error = Reason(errno);
+        return false;
+    }
+    const auto bytes = ReadWhole(InstalledOf(sound));
+    if (!bytes) {
+        error = "non riesco a leggere " + InstalledOf(sound).string();
+        return false;
+    }
+    if (!WriteTemp(sound, *bytes, temp, error))
+        return false;
+    const int fd =
+        open((m_folder / COPIES_FILE).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const std::string line = std::string(sound.base) + ".WAV " + Digest(*bytes) + "\n";
+    const bool noted =
+        fd >= 0 && WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+    if (fd >= 0)
+        close(fd);
+    if (!noted) {
+        error = "non riesco a scrivere " + (m_folder / COPIES_FILE).string() + ": " + Reason(errno);
+        return false;
+    }
+    return true;
 }
 
 bool SoundFolder::MoveAside(const SoundName& sound, fs::path& aside, std::string& error) const {
@@ -268,15 +362,8 @@ bool SoundFolder::PutInPlace(const SoundName& sound, const fs::path& temp, fs::p
     return true;
 }
 
-bool SoundFolder::WriteOwn(const SoundName& sound, std::span<const std::uint8_t> wav,
-                           fs::path& aside, std::string& error) const {
-    aside.clear();
-    const FolderLock lock(m_folder);
-    if (lock.Error() != 0) {
-        error = "non riesco a scrivere in " + m_folder.string() + ": " + Reason(lock.Error());
-        return false;
-    }
-    fs::path temp;
+bool SoundFolder::WriteTemp(const SoundName& sound, std::span<const std::uint8_t> bytes,
+                            fs::path& temp, std::string& error) const {
     int fd = -1;
     for (int n = 0; n < 100 && fd < 0; ++n) {
         temp = TempName(m_folder, sound, "new", n);
@@ -286,16 +373,32 @@ bool SoundFolder::WriteOwn(const SoundName& sound, std::span<const std::uint8_t>
     }
     if (fd < 0) {
         error = "non riesco a scrivere in " + m_folder.string() + ": " + Reason(errno);
+        temp.clear();
         return false;
     }
-    const bool written = WriteAll(fd, wav) && fsync(fd) == 0;
+    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
     const int writeError = errno;
     if (close(fd) != 0 || !written) {
         error = "non riesco a scrivere in " + m_folder.string() + ": " +
                 Reason(written ? errno : writeError);
         unlink(temp.c_str());
+        temp.clear();
         return false;
     }
+    return true;
+}
+
+bool SoundFolder::WriteOwn(const SoundName& sound, std::span<const std::uint8_t> wav,
+                           fs::path& aside, std::string& error) const {
+    aside.clear();
+    const FolderLock lock(m_folder);
+    if (lock.Error() != 0) {
+        error = "non riesco a scrivere in " + m_folder.string() + ": " + Reason(lock.Error());
+        return false;
+    }
+    fs::path temp;
+    if (!WriteTemp(sound, wav, temp, error))
+        return false;
     return PutInPlace(sound, temp, aside, error);
 }
 
@@ -306,18 +409,11 @@ bool SoundFolder::Restore(const SoundName& sound, fs::path& aside, std::string& 
         error = "non riesco a scrivere in " + m_folder.string() + ": " + Reason(lock.Error());
         return false;
     }
-    if (StateOf(sound) == SoundState::Installed)
+    if (IsCurrent(sound))
         return true;
     fs::path temp;
-    bool made = false;
-    for (int n = 0; n < 100 && !made; ++n) {
-        temp = TempName(m_folder, sound, "link", n);
-        made = symlink(InstalledOf(sound).c_str(), temp.c_str()) == 0;
-        if (!made && errno != EEXIST)
-            break;
-    }
-    if (!made) {
-        error = "non riesco a scrivere in " + m_folder.string() + ": " + Reason(errno);
+    if (!MakeInstalled(sound, temp, error)) {
+        error = "non riesco a scrivere in " + m_folder.string() + ": " + error;
         return false;
     }
     return PutInPlace(sound, temp, aside, error);

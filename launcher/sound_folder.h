@@ -21,7 +21,7 @@ namespace launcher {
 constexpr const char* ASIDE_FOLDER = "precedenti";
 
 enum class SoundState {
-    Installed,  // a link to the installed sound
+    Installed,  // the program's: a link to an install's sound, or a copy the launcher made
     Own,        // anything else of that name: the class's own sound
     Missing,
 };
@@ -32,8 +32,9 @@ public:
 
     const std::filesystem::path& Path() const { return m_folder; }
 
-    // Creates the folder and links each installed sound that it lacks (a link to the sound of
-    // an install that has since moved or gone counts as lacking). Never touches anything else
+    // Creates the folder and links each installed sound that it lacks, or copies it where the
+    // folder cannot hold links (a link to another install's sound, to one that has moved or gone,
+    // and an earlier copy count as lacking it). Never touches anything else
     // already there, not even a link of the class's own to a drive that is not there now. Returns
     // false when the folder cannot be made or is not a folder; a link it could not make leaves the
     // rest done and a line in problems (one for the sounds missing from the install, one for
@@ -55,8 +56,20 @@ public:
 private:
     std::filesystem::path FileOf(const SoundName& sound) const;
     std::filesystem::path InstalledOf(const SoundName& sound) const;
-    // A link to the sound's file in a folder .../quorvel/sounds, as an install of ours makes.
+    // A link to the sound's file in a folder .../quorvel/sounds, as an install of ours makes
+    // (this one or any other, also one that has since moved or gone).
     bool IsInstallLink(const SoundName& sound) const;
+    // A file with the installed sound's bytes, or those of a copy the launcher noted making.
+    bool IsProgramCopy(const SoundName& sound) const;
+    // This install's sound: a link to it that works, or a copy with its bytes.
+    bool IsCurrent(const SoundName& sound) const;
+    // This install's sound under a temporary name in the folder: a link, or where the folder
+    // cannot hold links, a copy (noted as the program's). False with the reason in error.
+    bool MakeInstalled(const SoundName& sound, std::filesystem::path& temp,
+                       std::string& error) const;
+    // The bytes under a new temporary name, written whole and synced; none left on failure.
+    bool WriteTemp(const SoundName& sound, std::span<const std::uint8_t> bytes,
+                   std::filesystem::path& temp, std::string& error) const;
     // Gives temp the sound's name, moving an own file of that name aside first. Removes temp
     // on failure.
     bool PutInPlace(const SoundName& sound, const std::filesystem::path& temp,
