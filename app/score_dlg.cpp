@@ -63,6 +63,10 @@ bool CScoreDlg::OnInitDialog() {
     }
 
     SetWindowText(SceneTable::titles[m_nScene]);
+
+    RemoveLeftovers();
+    const bool refused = !OpenScoreCode(AfxGetApp()->Options().score);  // opening is no step
+
     SetStaticBitmap(IDC_SCENE_PICTURE, m_awScenePictures[m_nScene]);
     SetStaticBitmap(IDC_SCENE_LABEL, m_awSceneLabels[m_nScene]);
 
@@ -75,6 +79,12 @@ bool CScoreDlg::OnInitDialog() {
     m_hGrabCursor = LoadCursor(m_hInstance, IDC_HAND_GRAB);
 
     StartSound();  // the dialog runs with or without sound
+    if (refused) {
+        // Over the plain start, painted, as the run goes on from there.
+        InvalidateRect(nullptr, true);
+        UpdateWindow();
+        MessageBox("Questa partitura non si pu\xF2 aprire.", "Errore", MB_OK);
+    }
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "audio/wav_format.h"
 #include "catalogue/catalogue.h"
@@ -89,6 +91,17 @@ public:
     void OnEditUndo();
     void OnEditRedo();
 
+    // ---- kept work
+    // Starts the score as the code says (an empty code: as it is); false, and the score left
+    // as it is, when the code is refused or belongs to another scene.
+    bool OpenScoreCode(std::string_view code);
+    // Keeps the score's code where it can be reopened from, when it changed.
+    void KeepScore();
+    // Keeps the score's code beside the recording about to take that name.
+    void KeepRecordingScore(const char* recording);
+    // Removes what recordings and kept codes left half written when a program died.
+    void RemoveLeftovers();
+
     // ---- clips and sound
     std::int32_t LoadClip(const char* fileName);
     void StartSound();
@@ -155,6 +168,7 @@ public:
     std::array<const char*, EFFECT_COUNT> m_apszEffectFiles{};
     std::array<const char*, SCENE_COUNT> m_apszSceneFiles{};
     std::array<CRect*, REGION_COUNT> m_pRegions{};
+    std::string m_sKeptCode;  // the code of the score as kept last, or as it started
 
 protected:
     bool OnWndMsg(const CMessage& message, std::intptr_t& result) override;

@@ -1,6 +1,6 @@
 // Record: all eight slots mixed at half amplitude over silence and written, after a WAV
-// header, to the next free numbered file. A recording never replaces a file, and a failed one
-// leaves nothing behind.
+// header, to the next free numbered file, with the score's code kept beside it. A recording
+// never replaces a file, and a failed one leaves nothing behind.
 #include <algorithm>
 #include <cstdio>
 
@@ -42,12 +42,11 @@ std::int32_t CScoreDlg::WriteWavFile(std::span<const std::uint8_t, WAV_HEADER_BY
         if (created == CreateResult::Failed)
             return 0;
     }
-    const bool written = WriteAll(*file, header) && WriteAll(*file, data);
-    if (file->Close() && written)
-        return 1;
-    file.reset();
-    files.Remove(name);  // a recording is whole or not there
-    return 0;
+    // A file not closed is abandoned, and its name stays free: a recording is whole or not there.
+    if (!WriteAll(*file, header) || !WriteAll(*file, data))
+        return 0;
+    KeepRecordingScore(name);  // before the recording takes its name
+    return file->Close() ? 1 : 0;
 }
 
 void CScoreDlg::RecordScore() {
@@ -68,6 +67,11 @@ void CScoreDlg::RecordScore() {
         LoadSlotInto(slot, length, block, true);
         anyEffect = true;
     }
-    if (anyEffect && WriteWavFile(header, block) == 0)
+    if (!anyEffect)
+        return;
+    if (length == 0)  // the ambience could not be read: the recording would be 20 bytes of silence
+        MessageBox("Manca il suono di fondo della scena: la registrazione non si pu\xF2 fare.",
+                   "Errore", MB_OK);
+    else if (WriteWavFile(header, block) == 0)
         MessageBox("Errore di scrittura sul file", "Errore", MB_OK);
 }

@@ -13,10 +13,18 @@ void CScoreDlg::StartSound() {
     m_dwPreviewFillBytes = m_dwPreviewBytes;
     m_pDirectSound = nullptr;
     m_dwBackgroundBytes = 0;
-    if (InitSound() == 1) {
+    const bool sound = InitSound() == 1;
+    if (sound)
         CreateBuffers(BUF_PREVIEW, BUF_PREVIEW + 1, m_dwPreviewBytes);
+    else
+        m_pDirectSound = nullptr;  // a device that refused its level makes no buffers later
+    // Read with or without a device: its length is that of the score and of every recording.
+    const WavFileName name(m_apszSceneFiles[m_nScene]);
+    LoadClip(name.text);
+    m_dwBackgroundBytes = m_pCurrentClip ? m_pCurrentClip->GetLength() : 0;
+    if (sound)
         StartBackground();
-    }
+    m_pCurrentClip.reset();
 }
 
 std::int32_t CScoreDlg::InitSound() {
@@ -48,22 +56,17 @@ void CScoreDlg::CreateBuffers(std::uint16_t first, std::uint16_t last, std::uint
     }
 }
 
+// Loops the ambience that StartSound has read.
 void CScoreDlg::StartBackground() {
-    const WavFileName name(m_apszSceneFiles[m_nScene]);
-    LoadClip(name.text);
-    m_dwBackgroundBytes = m_pCurrentClip ? m_pCurrentClip->GetLength() : 0;
     CreateBuffers(BUF_BACKGROUND, BUF_BACKGROUND + 1, m_dwBackgroundBytes);
     CSoundBuffer* background = m_pSoundBuffers[BUF_BACKGROUND];
     std::uint8_t *region1 = nullptr, *region2 = nullptr;
     std::uint32_t size1 = 0, size2 = 0;
     if (!background || !m_pCurrentClip ||
-        !background->Lock(0, m_dwBackgroundBytes, &region1, &size1, &region2, &size2, 0)) {
-        m_pCurrentClip.reset();
+        !background->Lock(0, m_dwBackgroundBytes, &region1, &size1, &region2, &size2, 0))
         return;
-    }
     std::copy_n(m_pCurrentClip->GetData(), m_dwBackgroundBytes, region1);
     background->Unlock(region1, size1, region2, size2);
-    m_pCurrentClip.reset();
     background->SetCurrentPosition(0);
     background->Play(0, 0, DSBPLAY_LOOPING);
 }

@@ -59,6 +59,13 @@ public:
     // reader to say; the desktop's window has nothing to tell it to.
     virtual void AnnounceText(std::string_view) {}
 
+    // The user's login name, which keeps each user's work apart in a shared class folder; empty
+    // where there is none.
+    virtual std::string LoginName() const { return {}; }
+    // Keeps the composition's code where this platform reopens it from (the browser's address);
+    // nothing where the program's folder keeps it instead.
+    virtual void ShowScoreCode(std::string_view code) { (void)code; }
+
     // A modal box owned by the window with the text, the caption and one OK button; returns
     // IDOK when closed.
     virtual int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,

@@ -1,11 +1,13 @@
-// Files as the program uses them: a whole-file read under an exclusive advisory lock, and a
-// create-new-then-write for recordings. Backends may wrap the real one to inject failures.
+// Files as the program uses them: a whole-file read under an exclusive advisory lock, a
+// create-new-then-write for recordings that is whole or nothing, and small texts replaced whole.
+// Backends may wrap the real one to inject failures.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 class CReadFile {
 public:
@@ -14,12 +16,16 @@ public:
     virtual std::int64_t Read(std::span<std::uint8_t> into) = 0;
 };
 
+// A new file that takes its name only when it is closed: until then its bytes lie under a
+// temporary name, so that no one ever sees it half written, not even after a crash.
 class CWriteFile {
 public:
+    // Without Close, the file is abandoned: its bytes go and its name stays free.
     virtual ~CWriteFile() = default;
     // Bytes taken, which may be fewer than offered, or -1 on an error.
     virtual std::int64_t Write(std::span<const std::uint8_t> bytes) = 0;
-    // Flushes and closes; false when the data may not be on disk.
+    // Flushes the bytes written and gives the file its name; false, and nothing under the name,
+    // when the data may not be on disk or the name was taken meanwhile.
     virtual bool Close() = 0;
 };
 
@@ -34,6 +40,15 @@ public:
     // Creates a new file for writing; never replaces an existing one.
     virtual CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) = 0;
     virtual bool Remove(const std::string& name) = 0;
+    // Replaces the file with the text, making its folders where they are missing: the whole
+    // text or the file as it was. False where it could not, or where files are not kept so.
+    virtual bool KeepText(const std::string& name, std::string_view text) {
+        (void)name, (void)text;
+        return false;
+    }
+    // Removes the temporary files that new files and kept texts left in the folder when the
+    // program that wrote them died, leaving those still being written.
+    virtual void RemoveLeftovers(const std::string& folder) { (void)folder; }
 };
 
 // The real files of the current directory.

@@ -62,6 +62,7 @@ void CScoreDlg::CommitSlotGeometry(std::int32_t s) {
     const ScoreSlot before = m_slots[s];
     ComputeSlotGeometry(m_slots[s], *m_pRegions[REGION_SLOT_FIRST + s], *m_pScoreArea);
     m_history.Record(s, before, m_slots[s]);
+    KeepScore();
     InvalidateScore();
 }
 
@@ -69,6 +70,7 @@ void CScoreDlg::AssignSlot(std::int32_t s) {
     const ScoreSlot before = m_slots[s];
     m_slots[s].nEffect = m_nSelectedEffect;
     m_history.Record(s, before, m_slots[s]);
+    KeepScore();
     InvalidateScore();
 }
 
@@ -76,6 +78,7 @@ void CScoreDlg::ClearSlot(std::int32_t s) {
     const ScoreSlot before = m_slots[s];
     m_slots[s].nEffect = -1;
     m_history.Record(s, before, m_slots[s]);
+    KeepScore();
     InvalidateScore();
 }
 
@@ -98,5 +101,6 @@ void CScoreDlg::ShowRestoredSlot(std::int32_t s) {
     CRect& rect = *m_pRegions[REGION_SLOT_FIRST + s];
     rect.left = m_slots[s].nX;
     rect.right = m_slots[s].nX + m_slots[s].nWidth;
+    KeepScore();
     InvalidateScore();
 }

@@ -45,6 +45,8 @@ public:
     void SetCursor(CursorHandle cursor) override { m_cursor = cursor; }
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
+    std::string LoginName() const override { return m_loginName; }
+    void ShowScoreCode(std::string_view code) override { m_scoreCodes.emplace_back(code); }
 
     // ---- for tests
     void Post(const CMessage& message) { m_queue.push_back(message); }
@@ -53,6 +55,7 @@ public:
     void SetIconic(bool iconic) { m_iconic = iconic; }
     void FailWindow() { m_failWindow = true; }
     void SetLauncherMessage(CLauncherMessage message) { m_launcherMessage = std::move(message); }
+    void SetLoginName(std::string name) { m_loginName = std::move(name); }
     // Runs while a message box is open, as the user who reads it before pressing OK.
     void OnMessageBox(std::function<void(const CRecordedMessageBox&)> reader) {
         m_boxReader = std::move(reader);
@@ -64,6 +67,8 @@ public:
     const CSurface* BigIcon() const { return m_bigIcon; }
     const CSurface* SmallIcon() const { return m_smallIcon; }
     const std::vector<CRecordedMessageBox>& MessageBoxes() const { return m_boxes; }
+    // Every code the program asked to show, in order.
+    const std::vector<std::string>& ScoreCodesShown() const { return m_scoreCodes; }
     // What the window shows: the framebuffer as last presented.
     const CSurface& Presented() const { return m_presented; }
     int PresentCount() const { return m_presents; }
@@ -83,6 +88,8 @@ private:
     std::string m_title;
     CLauncherMessage m_launcherMessage;
     std::vector<CRecordedMessageBox> m_boxes;
+    std::string m_loginName;
+    std::vector<std::string> m_scoreCodes;
     std::function<void(const CRecordedMessageBox&)> m_boxReader;
     CSurface m_presented;
     int m_presents = 0;

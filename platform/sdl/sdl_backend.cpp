@@ -17,7 +17,7 @@
 // Control and Shift, repeats marked as such (the framework decides which keys take them); quit
 // and close as IDCANCEL; program and system cursors, the program's enlarged k times with their
 // hot spots; the framework's own modal message box (one OK button, whatever the type), at the
-// window's factor; the no-display check.
+// window's factor; the no-display check; the user's login name, for the kept work.
 // Missing on purpose: moves outside the client area
 // (also while a button is held: only the release comes from there), the middle button's own
 // messages (it shows in MK_MBUTTON only), the mouse wheel, text input and IME, resizing,
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/login_name.h"
 #include "platform/sdl/sdl_font_engine.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_sound_device.h"
@@ -553,6 +554,10 @@ void CSdlBackend::SetCursor(CursorHandle cursor) {
         SDL_SetCursor(c);
         m_shownCursor = c;
     }
+}
+
+std::string CSdlBackend::LoginName() const {
+    return ::LoginName();
 }
 
 int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view caption, std::uint32_t) {

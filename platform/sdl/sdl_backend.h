@@ -44,6 +44,7 @@ public:
     void SetCursor(CursorHandle cursor) override;
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
+    std::string LoginName() const override;
 
     struct WindowDeleter {
         void operator()(SDL_Window* window) const;

@@ -9,7 +9,9 @@
 // share one folder on the desktop. A new file's close hands the whole file to the page's
 // download queue and reports whether it got there; storage never holds a recording's bytes,
 // and a claim that storage refuses (a full quota) costs the number, not the recording.
-// Removing a file also forgets its name in storage, where this page claimed it.
+// Removing a file also forgets its name in storage, where this page claimed it, as does a
+// recording that never takes its name (whole or nothing, as on the desktop). Texts are not kept
+// here: the page's address holds the composition.
 #include "platform/web/web_file_system.h"
 
 #include <emscripten.h>
@@ -36,6 +38,10 @@ class CKeptWriteFile final : public CWriteFile {
 public:
     CKeptWriteFile(std::string name, std::unique_ptr<CWriteFile> file)
         : m_name(std::move(name)), m_file(std::move(file)) {}
+    ~CKeptWriteFile() override {
+        if (m_file)  // abandoned: its bytes go, and so does its claim
+            web_forget_file(m_name.c_str());
+    }
     std::int64_t Write(std::span<const std::uint8_t> bytes) override {
         const std::int64_t n = m_file ? m_file->Write(bytes) : -1;
         if (n <= 0 && !bytes.empty())
@@ -45,10 +51,16 @@ public:
     bool Close() override {
         if (!m_file)
             return m_closed;
-        const bool written = m_file->Close();
+        // A file that lacks some of its data never takes its name, nor is it downloaded; one
+        // the download refuses gives its name up again.
+        m_closed = !m_short && m_file->Close();
         m_file.reset();
-        // A file that lacks some of its data is not downloaded.
-        m_closed = written && !m_short && web_keep_file(m_name.c_str()) != 0;
+        if (m_closed && web_keep_file(m_name.c_str()) == 0) {
+            PosixFileSystem().Remove(m_name);
+            m_closed = false;
+        }
+        if (!m_closed)
+            web_forget_file(m_name.c_str());
         return m_closed;
     }
 

@@ -98,10 +98,8 @@ public:
             bytes = bytes.first(m_faults.writePiece);
         return m_inner->Write(bytes);
     }
-    bool Close() override {
-        const bool closed = m_inner->Close();
-        return closed && !m_faults.failClose;
-    }
+    // A close that fails leaves the file without its name, as the real one does.
+    bool Close() override { return !m_faults.failClose && m_inner->Close(); }
 
 private:
     std::unique_ptr<CWriteFile> m_inner;
@@ -135,6 +133,11 @@ CreateResult FaultyFiles::CreateNew(const std::string& name, std::unique_ptr<CWr
 bool FaultyFiles::Remove(const std::string& name) {
     removed.push_back(name);
     return PosixFileSystem().Remove(name);
+}
+
+bool FaultyFiles::KeepText(const std::string& name, std::string_view text) {
+    kept.push_back(name);
+    return PosixFileSystem().KeepText(name, text);
 }
 
 void AudioFixture::WriteAmbience(const Bytes& samples, std::int32_t scene) {

@@ -71,6 +71,10 @@ public:
     std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override;
     CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override;
     bool Remove(const std::string& name) override;
+    bool KeepText(const std::string& name, std::string_view text) override;
+    void RemoveLeftovers(const std::string& folder) override {
+        PosixFileSystem().RemoveLeftovers(folder);
+    }
 
     // ---- failures
     bool failCreate = false;
@@ -84,6 +88,7 @@ public:
     std::vector<std::string> opened;   // OpenForRead names, whether or not they opened
     std::vector<std::string> created;  // CreateNew names, in order
     std::vector<std::string> removed;
+    std::vector<std::string> kept;       // KeepText names, in order
     std::vector<std::size_t> readSizes;  // every Read request, in order
 };
 

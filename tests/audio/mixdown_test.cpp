@@ -6,6 +6,7 @@
 
 #include "app/score_dlg.h"
 #include "audio_support.h"
+#include "score/score_code.h"
 
 namespace {
 
@@ -115,10 +116,16 @@ TEST_F(RecordTest, RecordingsAreNumberedFromZero) {
     PlaceSlot(7, 3, 0.0, 1.0);
     Record();
     Record();
-    EXPECT_EQ(folder.Names(),
-              (std::vector<std::string>{"LION.WAV", "MARE.WAV", "QUORVEL0.WAV", "QUORVEL1.WAV"}));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"LION.WAV", "MARE.WAV", "QUORVEL0.WAV",
+                                                        "QUORVEL1.WAV", "partiture"}));
     EXPECT_EQ(ReadBytes("QUORVEL0.WAV"), ReadBytes("QUORVEL1.WAV"));
     EXPECT_EQ(dialog->m_wFileCounter, 2);
+    // Beside each, the code of the score it was recorded from.
+    const std::string code = EncodeScore(0, dialog->m_slots) + "\n";
+    for (const char* kept : {"partiture/QUORVEL0.txt", "partiture/QUORVEL1.txt"}) {
+        const Bytes text = ReadBytes(kept);
+        EXPECT_EQ(std::string(text.begin(), text.end()), code) << kept;
+    }
 }
 
 TEST_F(RecordTest, ExistingRecordingIsNeverChanged) {
@@ -143,37 +150,32 @@ TEST_F(RecordTest, ExistingRecordingIsNeverChanged) {
 struct WriteFault {
     const char* what;
     void (*inject)(FaultyFiles&);
-    bool fileWasCreated;
 };
 
 const WriteFault WRITE_FAULTS[] = {
-    {"create fails", [](FaultyFiles& f) { f.failCreate = true; }, false},
+    {"create fails", [](FaultyFiles& f) { f.failCreate = true; }},
     {"header write fails",
      [](FaultyFiles& f) {
          f.failWriteCall = 0;
          f.failWriteResult = -1;
-     },
-     true},
+     }},
     {"header write takes nothing",
      [](FaultyFiles& f) {
          f.failWriteCall = 0;
          f.failWriteResult = 0;
-     },
-     true},
+     }},
     {"data write fails",
      [](FaultyFiles& f) {
          f.failWriteCall = 1;
          f.failWriteResult = -1;
-     },
-     true},
+     }},
     {"disk full in the data",
      [](FaultyFiles& f) {
          f.writePiece = 300;  // the data's third piece finds the disk full
          f.failWriteCall = 3;
          f.failWriteResult = 0;
-     },
-     true},
-    {"close fails", [](FaultyFiles& f) { f.failClose = true; }, true},
+     }},
+    {"close fails", [](FaultyFiles& f) { f.failClose = true; }},
 };
 
 class WriteFaultTest : public RecordTest, public ::testing::WithParamInterface<WriteFault> {};
@@ -194,11 +196,16 @@ TEST_P(WriteFaultTest, ShowsOneMessageUsesTheNumberAndLeavesNoFile) {
     EXPECT_EQ(box.caption, "Errore");
     EXPECT_EQ(box.type, MB_OK);
     EXPECT_TRUE(box.ownedByMainWindow);
-    // The incomplete file is gone before the message shows.
+    // The incomplete file is gone before the message shows. (A close that fails comes after
+    // the score's code was kept for the number, which then names no recording.)
+    const auto withoutCodes = [](std::vector<std::string> names) {
+        std::erase(names, "partiture");
+        return names;
+    };
     const std::vector<std::string> clips = {"CANE.WAV", "MARE.WAV"};
-    EXPECT_EQ(presentWhileShown, clips);
-    EXPECT_EQ(folder.Names(), clips);
-    EXPECT_EQ(files.removed.size(), fault.fileWasCreated ? 1u : 0u);
+    EXPECT_EQ(withoutCodes(presentWhileShown), clips);
+    EXPECT_EQ(withoutCodes(folder.Names()), clips);
+    EXPECT_TRUE(files.removed.empty()) << "nothing took a name that could be removed";
     EXPECT_EQ(dialog->m_wFileCounter, 1);
 
     // The dialog goes on, and the next recording takes the next number.
@@ -245,13 +252,22 @@ TEST_F(RecordTest, AllNumbersTakenIsAWriteFailure) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"MARE.WAV"});
 }
 
-TEST_F(RecordTest, NoAmbienceAndOneEffectHoldsTwentyBytesOfSilence) {
+// Without the ambience a recording would be 20 bytes of silence: the box says why there is none.
+TEST_F(RecordTest, NoAmbienceShowsWhyAndWritesNothingOrNothingAtAllWithAnEmptyScore) {
     StartWith(0);  // no MARE.WAV: the background length is 0
     ASSERT_EQ(dialog->m_dwBackgroundBytes, 0u);
+    Record();  // an empty score keeps its silence
+    EXPECT_TRUE(backend.MessageBoxes().empty());
     WriteEffect(0, Ramp(100));
     PlaceSlot(0, 0, 0.0, 1.0);
     Record();
-    EXPECT_EQ(DataOf(ReadBytes("QUORVEL0.WAV"), 0), Constant(20, 128));
+    ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+    EXPECT_EQ(backend.MessageBoxes()[0].text,
+              "Manca il suono di fondo della scena: la registrazione non si pu\xF2 fare.");
+    EXPECT_EQ(backend.MessageBoxes()[0].caption, "Errore");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{EffectFile(0)});
+    EXPECT_TRUE(files.created.empty());
+    EXPECT_EQ(dialog->m_wFileCounter, 0);
 }
 
 // The slot's samples as the rules give them: the clip from the slot's start, repeated to fill

@@ -82,10 +82,13 @@ protected:
         count = static_cast<std::int64_t>((r.right - r.left) / width * static_cast<double>(L));
     }
 
+    // Records and compares the file, header and samples, with the mix the rules give.
+    void ExpectRecordingIsTheReferenceMix();
+
     std::uint32_t L = 0;
 };
 
-TEST_F(RealSoundsTest, RecordingMatchesTheReferenceMix) {
+void RealSoundsTest::ExpectRecordingIsTheReferenceMix() {
     Bytes mix(L + 20, 128);
     for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
         const Bytes clip = ReferenceClip(EffectFile(SCORE[s].effect));
@@ -116,6 +119,24 @@ TEST_F(RealSoundsTest, RecordingMatchesTheReferenceMix) {
     // Not a recording of silence: the score is heard in it.
     EXPECT_GT(std::count_if(data.begin(), data.end(), [](std::uint8_t b) { return b != 128; }),
               static_cast<std::ptrdiff_t>(L / 2));
+}
+
+TEST_F(RealSoundsTest, RecordingMatchesTheReferenceMix) {
+    ExpectRecordingIsTheReferenceMix();
+}
+
+// With no sound device the ambience is read all the same: the same length, the same recording.
+class RealSoundsWithoutDeviceTest : public RealSoundsTest {
+protected:
+    void SetUp() override {
+        NoDevice();
+        RealSoundsTest::SetUp();
+    }
+};
+
+TEST_F(RealSoundsWithoutDeviceTest, RecordingMatchesTheReferenceMix) {
+    ASSERT_EQ(dialog->m_pDirectSound, nullptr);
+    ExpectRecordingIsTheReferenceMix();
 }
 
 TEST_F(RealSoundsTest, ListenRendersEachTrackAsTheReferenceSays) {

@@ -185,10 +185,10 @@ public:
 const StartFailure START_FAILURES[] = {
     {"no device",
      [](AudioFixture& f, CHeadlessSoundDevice*) { StartFailureTest::NoDeviceAtAll(f); }, true,
-     false, false, 0},
+     false, false, 800},
     {"cooperative level refused",
      [](AudioFixture&, CHeadlessSoundDevice* d) { d->RefuseCooperativeLevel(); }, true, false,
-     false, 0},
+     false, 800},
     {"preview buffer not created", [](AudioFixture&, CHeadlessSoundDevice* d) { d->FailCreate(0); },
      false, false, true, 800},
     {"background buffer not created",
@@ -218,7 +218,8 @@ TEST_P(StartFailureTest, DialogStaysUsable) {
         if (device) {
             EXPECT_EQ(Kinds(device->Calls()), std::vector<K>{K::SetCooperativeLevel});
         }
-        EXPECT_TRUE(files.opened.empty()) << "the scene's file is not read";
+        EXPECT_EQ(files.opened, std::vector<std::string>{"MARE.WAV"})
+            << "the scene's file is read for its length all the same";
     }
     EXPECT_EQ(dlg.m_pSoundBuffers[BUF_PREVIEW] != nullptr, c.previewExists);
     if (device && dlg.m_pSoundBuffers[BUF_BACKGROUND]) {
@@ -270,10 +271,18 @@ TEST_P(StartFailureTest, DialogStaysUsable) {
     for (std::uint16_t b = BUF_TRACK0; b <= BUF_TRACK3; ++b)
         EXPECT_EQ(dlg.m_pSoundBuffers[b], nullptr);
 
-    // Record writes the background length plus 20 bytes, whatever happened to the sound.
+    // Record writes the background length plus 20 bytes, whatever happened to the sound; with
+    // no ambience read at all it says so and writes nothing.
     Record();
-    EXPECT_EQ(ReadBytes("QUORVEL0.WAV").size(), c.background + 64u);
-    EXPECT_TRUE(backend.MessageBoxes().empty());
+    if (c.background > 0) {
+        EXPECT_EQ(ReadBytes("QUORVEL0.WAV").size(), c.background + 64u);
+        EXPECT_TRUE(backend.MessageBoxes().empty());
+    } else {
+        EXPECT_FALSE(FileExists("QUORVEL0.WAV"));
+        ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+        EXPECT_EQ(backend.MessageBoxes()[0].text,
+                  "Manca il suono di fondo della scena: la registrazione non si pu\xF2 fare.");
+    }
 
     // Exit stops and releases what exists and ends the dialog.
     Listen();

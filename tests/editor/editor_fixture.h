@@ -13,7 +13,7 @@
 #include "audio/wav_format.h"
 #include "support/dialog_fixture.h"
 
-// Files in memory: reads of what a test put there, creations counted and refusable.
+// Files in memory: reads of what a test put there, creations counted and refusable, texts kept.
 class CMemoryFiles final : public CFileSystem {
 public:
     std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override {
@@ -33,6 +33,12 @@ public:
         return CreateResult::Created;
     }
     bool Remove(const std::string& name) override { return files.erase(name) == 1; }
+    bool KeepText(const std::string& name, std::string_view text) override {
+        if (failKeep)
+            return false;
+        files[name].assign(text.begin(), text.end());
+        return true;
+    }
 
     // A mono 8-bit file at 11025 Hz holding the samples.
     void AddWav(const std::string& name, const std::vector<std::uint8_t>& samples) {
@@ -46,6 +52,7 @@ public:
     std::map<std::string, std::vector<std::uint8_t>> files;
     int creates = 0;
     bool failCreate = false;
+    bool failKeep = false;
 
 private:
     class Reader final : public CReadFile {

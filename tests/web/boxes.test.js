@@ -85,7 +85,8 @@ const REFUSALS = [
             settings.preRun.push(() => {
               const fs = settings.FS, write = fs.write;
               fs.write = function(stream, ...rest) {
-                if (window.quorvelFolderFull && stream.node.name.startsWith('QUORVEL'))
+                // A recording's bytes go to its temporary name, which it leaves whole.
+                if (window.quorvelFolderFull && stream.node.name.startsWith('.quorvel-rec-'))
                   throw new fs.ErrnoError(28);  // no space left
                 return write.call(this, stream, ...rest);
               };

@@ -1,0 +1,188 @@
+// A recording is whole or nothing on the real file system: written under a temporary name and
+// only then given its own, never replacing a file; kept texts replace theirs whole; leftovers
+// of a program that died go at the next start, and a recording killed at any moment leaves the
+// whole file or none under its name.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "audio_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+bool IsTemp(const std::string& name) {
+    return name.starts_with(".quorvel-");
+}
+
+std::vector<std::string> TempsIn(const std::string& folder) {
+    std::vector<std::string> temps;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (IsTemp(entry.path().filename().string()))
+                temps.push_back(entry.path().string());
+    return temps;
+}
+
+bool WriteAllOf(CWriteFile& file, const Bytes& bytes) {
+    return file.Write(bytes) == static_cast<std::int64_t>(bytes.size());
+}
+
+class RecordingFileTest : public ::testing::Test {
+protected:
+    ScratchFolder folder;
+    CFileSystem& files = PosixFileSystem();
+};
+
+TEST_F(RecordingFileTest, ANewFileTakesItsNameOnlyWhenClosedWhole) {
+    const Bytes bytes = Ramp(5000);
+    std::unique_ptr<CWriteFile> file;
+    ASSERT_EQ(files.CreateNew("QUORVEL0.WAV", file), CreateResult::Created);
+    ASSERT_TRUE(WriteAllOf(*file, bytes));
+    // Meanwhile only a temporary name, which never starts with QUORVEL.
+    const std::vector<std::string> during = folder.Names();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(during[0].starts_with(".quorvel-rec-")) << during[0];
+    EXPECT_EQ(during[0].size(), 19u);
+    ASSERT_TRUE(file->Close());
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"QUORVEL0.WAV"});
+    EXPECT_EQ(ReadBytes("QUORVEL0.WAV"), bytes);
+
+    // Abandoned without a close: nothing at all.
+    ASSERT_EQ(files.CreateNew("QUORVEL1.WAV", file), CreateResult::Created);
+    ASSERT_TRUE(WriteAllOf(*file, bytes));
+    file.reset();
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"QUORVEL0.WAV"});
+
+    // An existing name, also a link to nothing, is never taken.
+    EXPECT_EQ(files.CreateNew("QUORVEL0.WAV", file), CreateResult::Exists);
+    fs::create_symlink("nowhere", "QUORVEL2.WAV");
+    EXPECT_EQ(files.CreateNew("QUORVEL2.WAV", file), CreateResult::Exists);
+    EXPECT_EQ(files.CreateNew("missing/QUORVEL3.WAV", file), CreateResult::Failed);
+}
+
+TEST_F(RecordingFileTest, ANameTakenMeanwhileIsNeverReplaced) {
+    std::unique_ptr<CWriteFile> file;
+    ASSERT_EQ(files.CreateNew("QUORVEL0.WAV", file), CreateResult::Created);
+    ASSERT_TRUE(WriteAllOf(*file, Ramp(100)));
+    const Bytes other = {'o', 't', 'h', 'e', 'r'};
+    WriteBytes("QUORVEL0.WAV", other);  // another program's recording, in between
+    EXPECT_FALSE(file->Close());
+    EXPECT_EQ(ReadBytes("QUORVEL0.WAV"), other);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"QUORVEL0.WAV"});
+}
+
+TEST_F(RecordingFileTest, AKeptTextReplacesTheOldOneWholeInFoldersMadeForIt) {
+    ASSERT_TRUE(files.KeepText("partiture/maria/MARE.txt", "first\n"));
+    ASSERT_TRUE(files.KeepText("partiture/maria/MARE.txt", "second\n"));
+    const Bytes read = ReadBytes("partiture/maria/MARE.txt");
+    EXPECT_EQ(std::string(read.begin(), read.end()), "second\n");
+    EXPECT_TRUE(TempsIn("partiture/maria").empty());
+    // A folder that cannot be made: false, and nothing else changes.
+    WriteBytes("blocked", {'x'});
+    EXPECT_FALSE(files.KeepText("blocked/MARE.txt", "code\n"));
+    EXPECT_EQ(ReadBytes("blocked"), Bytes{'x'});
+}
+
+TEST_F(RecordingFileTest, LeftoversOfADeadWriterGoAndAFileBeingWrittenStays) {
+    fs::create_directory("partiture");
+    WriteBytes(".quorvel-rec-dead01", Ramp(10));
+    WriteBytes("partiture/.quorvel-txt-dead02", Ramp(10));
+    WriteBytes(".quorvel-notmine", Ramp(10));  // not a name this program makes
+    fs::create_symlink("QUORVEL0.WAV", ".quorvel-rec-link03");
+    std::unique_ptr<CWriteFile> live;
+    ASSERT_EQ(files.CreateNew("QUORVEL0.WAV", live), CreateResult::Created);
+    ASSERT_TRUE(WriteAllOf(*live, Ramp(100)));
+    files.RemoveLeftovers(".");
+    files.RemoveLeftovers("partiture");
+    std::vector<std::string> names = folder.Names();
+    std::erase_if(names, [](const std::string& n) { return n.starts_with(".quorvel-rec-"); });
+    EXPECT_EQ(names, (std::vector<std::string>{".quorvel-notmine", "partiture"}));
+    EXPECT_EQ(TempsIn(".").size(), 3u) << "the live file, the link and the foreign name stay";
+    EXPECT_TRUE(TempsIn("partiture").empty());
+    ASSERT_TRUE(live->Close());
+    EXPECT_EQ(ReadBytes("QUORVEL0.WAV"), Ramp(100));
+}
+
+// The program's own start removes them.
+class StartTidiesTest : public AudioFixture {};
+
+TEST_F(StartTidiesTest, TheNextStartRemovesWhatADeadRecordingLeft) {
+    WriteAmbience(Ramp(100));
+    WriteBytes(".quorvel-rec-dead01", Ramp(10));
+    fs::create_directories("partiture/luca");
+    WriteBytes("partiture/.quorvel-txt-dead02", Ramp(10));
+    WriteBytes("partiture/luca/.quorvel-txt-dead03", Ramp(10));
+    backend.SetLoginName("luca");
+    Start();
+    EXPECT_TRUE(TempsIn(".").empty());
+    EXPECT_TRUE(TempsIn("partiture").empty());
+    EXPECT_TRUE(TempsIn("partiture/luca").empty());
+}
+
+// A recording killed at 50 moments spread over the time one takes: each QUORVEL name holds the
+// whole recording, and the next start leaves no temporary file.
+class KilledRecordingTest : public AudioFixture {};
+
+TEST_F(KilledRecordingTest, EveryNameHoldsAWholeRecordingWhereverTheKillFalls) {
+    constexpr std::uint32_t LENGTH = 4u * 1024 * 1024;  // about six minutes of ambience
+    WriteAmbience(Ramp(LENGTH, 0, 3));
+    WriteEffect(0, Ramp(3000, 40, 1));
+    Start();
+    PlaceSlot(0, 0, 0.0, 1.0);
+    PlaceSlot(5, 0, 0.3, 0.5);
+
+    const Clock::time_point before = Clock::now();
+    Record();
+    const auto oneRecording = Clock::now() - before;
+    const Bytes whole = ReadBytes("QUORVEL0.WAV");
+    ASSERT_EQ(whole.size(), LENGTH + 64u);
+    fs::remove("QUORVEL0.WAV");
+    fs::remove_all("partiture");
+    dialog->m_wFileCounter = 0;
+
+    std::mt19937 rng(19);
+    std::uniform_int_distribution<std::int64_t> moment(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(oneRecording).count() * 5 / 4);
+    int whileWriting = 0;
+    for (int kill = 0; kill < 50; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dialog->RecordScore();
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        whileWriting += WIFSIGNALED(status);
+        for (const std::string& name : folder.Names()) {
+            if (name.starts_with("QUORVEL")) {
+                ASSERT_EQ(ReadBytes(name), whole) << name << " after kill " << kill;
+            }
+        }
+        dialog->m_wFileCounter = 0;  // each run of the program counts from 0 again
+    }
+    std::size_t recordings = 0;
+    for (const std::string& name : folder.Names())
+        recordings += name.starts_with("QUORVEL");
+    std::cout << "50 kills: " << whileWriting << " during the recording, " << recordings
+              << " recordings whole, " << TempsIn(".").size() << " temporary files left\n";
+
+    dialog->RemoveLeftovers();  // what the next start does first
+    EXPECT_TRUE(TempsIn(".").empty());
+    EXPECT_TRUE(TempsIn("partiture").empty());
+}
+
+}  // namespace
