@@ -170,52 +170,59 @@ Signal OxLowing(FontPlayer&) {
     return out;
 }
 
-// A trilling whinny that falls away, its trill unsteady and widening at its end, a softer
-// snort, and the first strides of a gallop (GS font).
+// A trilling whinny that falls away, its pulses quick and uneven in rate, pitch and loudness,
+// squealed high through the nose; a softer snort, and the first strides of a gallop (GS font).
 Signal HorseNeighing(FontPlayer& fonts) {
     Rng rng(105);
     const double s = 1.6;
     const Curve contour{{0.0, 700}, {0.12, 1120}, {0.5, 990}, {1.0, 790}, {1.45, 560}, {s, 480}};
     const Curve level{{0.0, 0.35}, {0.1, 1.0}, {1.0, 0.85}, {s, 0.0}};
-    // The trill, worked out cycle by cycle: its rate wanders between about 7 and 16 Hz and each
-    // cycle has its own depth, which grows towards the end.
+    // The trill, worked out pulse by pulse: each pulse its own rate, between 10 and 20 Hz, and
+    // its own depth, which grows towards the end.
     std::vector<std::pair<double, double>> pitch;
     std::vector<std::pair<double, double>> loudness;
     double phase = 0.0;
-    double rate = 11.0;
-    double depth = 0.03;
+    double rate = 14.0;
+    double depth = 0.05;
+    double dip = 0.7;
     constexpr double kStep = 0.002;
     for (double t = 0.0; t <= s; t += kStep) {
         const double before = phase;
         phase += 2.0 * std::numbers::pi * rate * kStep;
         if (std::floor(before / (2.0 * std::numbers::pi)) !=
             std::floor(phase / (2.0 * std::numbers::pi))) {
-            rate = std::clamp(rate + rng.Uniform(-3.5, 3.5), 7.0, 16.0);
+            rate = rng.Uniform(10.0, 20.0);
             const double grow = t / s;
-            depth = (0.05 + 0.1 * grow * grow) * rng.Uniform(0.5, 1.4);
+            depth = (0.04 + 0.08 * grow) * rng.Uniform(0.5, 1.5);
+            dip = rng.Uniform(0.55, 0.85);
         }
         const double wobble = std::sin(phase);
         pitch.push_back({t, contour.At(t) * (1.0 + depth * wobble)});
-        loudness.push_back({t, level.At(t) * (1.0 - 2.5 * depth * (0.5 - 0.5 * wobble))});
+        loudness.push_back({t, level.At(t) * (1.0 - dip * (0.5 - 0.5 * wobble))});
     }
     VoiceShape v;
     v.seconds = s;
     v.pitch = Curve(pitch);
     v.loudness = Curve(loudness);
     v.breath = Curve{{0.0, 0.3}, {s, 0.5}};
-    v.formants = {{Curve{{0.0, 800}, {s, 600}}, 4.0, 1.0},
-                  {Curve{{0.0, 1700}}, 5.0, 0.6},
-                  {Curve{{0.0, 2800}}, 6.0, 0.4}};
+    // Nasal: narrow resonances high in the nose, little of the low mouth.
+    v.formants = {{Curve{{0.0, 900}, {s, 700}}, 5.0, 0.5},
+                  {Curve{{0.0, 2000}}, 9.0, 1.0},
+                  {Curve{{0.0, 3100}}, 10.0, 0.7},
+                  {Curve{{0.0, 4000}}, 10.0, 0.3}};
     v.roughness = 0.3;
-    v.roughnessHz = 22.0;
+    v.roughnessHz = 40.0;
     v.jitter = 0.03;
     Signal out = Voice(v, rng);
+    // Squealed hard: the harsh edge of a call forced through the nose.
+    SoftClip(out, 3.0 / std::max(0.01f, Peak(out)));
     // Breath blown through the nostrils with the call.
     Signal breath = WhiteNoise(s, rng);
     BandPass(breath, 1500.0, 0.7);
     ApplyCurve(breath, level);
     MixInto(out, breath, 0.0, 0.2 * Peak(out) / std::max(0.01f, Peak(breath)));
     const float whinny = Peak(out);
+    const double whinnyRms = Rms(out);
     // The snort: breath through fluttering lips, well under the whinny.
     Signal snort = WhiteNoise(0.3, rng);
     LowPass(snort, 900.0);
@@ -229,45 +236,44 @@ Signal HorseNeighing(FontPlayer& fonts) {
     TrimLeading(gallop, 30.0);
     Truncate(gallop, 1.9);
     ApplyCurve(gallop, Curve{{0.0, 0.5}, {0.6, 1.0}, {1.9, 0.0}});
-    SetPeak(gallop, 0.6 * whinny);
+    // Some 6 dB under the whinny: the horse is heard going off, not only calling.
+    SetRms(gallop, 0.7 * whinnyRms);
     MixInto(out, gallop, 2.1, 1.0);
     return out;
 }
 
-// A harsh, bright blare through the trunk: a steep sweep up into the call, strong upper
-// harmonics, rasp and breath, then a shorter second blast.
+// A brassy blare through the trunk: the call rises from about 250 Hz to its top over a third of
+// a second, overshoots and settles, holds rough and bright, and falls at its end; then a shorter
+// second blast. The rasp is the tone's own roughness, not breath: the tone carries the call.
 Signal ElephantTrumpeting(FontPlayer&) {
     Rng rng(106);
     auto blast = [&rng](double s, double top) {
         VoiceShape v;
         v.seconds = s;
-        v.pitch = Curve{{0.0, top * 0.4}, {0.09, top},           {s * 0.3, top * 1.05},
-                        {s * 0.7, top},   {s * 0.9, top * 0.92}, {s, top * 0.75}};
-        v.loudness = Curve{{0.0, 0.2}, {0.07, 1.0}, {s * 0.75, 0.9}, {s, 0.0}};
-        v.breath = Curve{{0.0, 0.35}, {0.1, 0.25}, {s, 0.4}};
-        // The trunk's resonances lie over the fundamental: the upper harmonics carry the call.
-        v.formants = {{Curve{{0.0, 900}}, 2.0, 0.5},
-                      {Curve{{0.0, 1700}, {s, 1500}}, 2.5, 1.0},
-                      {Curve{{0.0, 2800}}, 3.0, 1.0},
-                      {Curve{{0.0, 3900}}, 3.0, 0.8}};
+        v.pitch = Curve{{0.0, 250.0},          {0.30, top * 1.08},    {0.42, top},
+                        {s * 0.7, top * 1.02}, {s * 0.85, top * 0.9}, {s, top * 0.6}};
+        v.loudness = Curve{{0.0, 0.15}, {0.06, 0.6}, {0.3, 1.0}, {s * 0.8, 0.9}, {s, 0.0}};
+        v.breath = Curve{{0.0, 0.04}};
+        // The trunk's resonances: a brassy one near 1.2 kHz over the fundamental and its next
+        // harmonics, a little sizzle higher up.
+        v.formants = {{Curve{{0.0, 550}}, 1.5, 0.6},
+                      {Curve{{0.0, 1250}, {s, 1150}}, 3.0, 1.0},
+                      {Curve{{0.0, 2400}}, 4.0, 0.45},
+                      {Curve{{0.0, 3500}}, 5.0, 0.2}};
         v.roughness = 0.6;
-        v.roughnessHz = 70.0;
-        v.jitter = 0.05;
+        v.roughnessHz = 55.0;
+        v.jitter = 0.02;
         Signal call = Voice(v, rng);
-        SoftClip(call, 5.0 / std::max(0.01f, Peak(call)));
-        HighPass(call, 750.0);
-        PeakEq(call, 2600.0, 1.0, 6.0);
-        // Breath rushing through the trunk beside the tone.
-        Signal breath = WhiteNoise(s, rng);
-        BandPass(breath, 2600.0, 0.8);
-        ApplyCurve(breath, v.loudness);
-        MixInto(call, breath, 0.0, 0.35 * Peak(call) / std::max(0.01f, Peak(breath)));
+        // Driven into the brass's hard edge: many harmonics, all of them the tone's.
+        SoftClip(call, 4.0 / std::max(0.01f, Peak(call)));
+        HighPass(call, 180.0);
+        PeakEq(call, 1250.0, 1.2, 5.0);
         return call;
     };
     Signal out;
-    MixInto(out, blast(1.8, 470), 0.0, 1.0);
-    MixInto(out, blast(0.75, 520), 2.2, 0.8);
-    LowPass(out, 4800.0);
+    MixInto(out, blast(1.8, 500), 0.0, 1.0);
+    MixInto(out, blast(0.8, 540), 2.1, 0.8);
+    LowPass(out, 4500.0);
     return out;
 }
 

@@ -1,5 +1,5 @@
-// Vehicle and machine recipes: the GS font's car, train, jet and gun, and synthesised engines,
-// horn and siren.
+// Vehicle and machine recipes: the GS font's car, train and jet, and synthesised engines, horn,
+// siren and gun.
 #include <BlitSaw.h>
 
 #include <algorithm>
@@ -33,29 +33,6 @@ struct PassBy {
         return kSpeedOfSound / (kSpeedOfSound + radial);
     }
 };
-
-// Where each event of a take begins: the 2 ms frames whose energy jumps fourfold over the
-// quietest of the 10 ms before them, at least minGap seconds apart, ignoring the faintest.
-std::vector<double> Onsets(const Signal& x, double minGap) {
-    const std::size_t frame = Samples(0.002);
-    std::vector<double> energy;
-    for (std::size_t i = 0; i + frame <= x.size(); i += frame) {
-        double e = 0.0;
-        for (std::size_t k = i; k < i + frame; ++k)
-            e += static_cast<double>(x[k]) * x[k];
-        energy.push_back(e);
-    }
-    const double loudest = energy.empty() ? 0.0 : *std::max_element(energy.begin(), energy.end());
-    std::vector<double> onsets;
-    for (std::size_t k = 5; k < energy.size(); ++k) {
-        const double quietest = *std::min_element(energy.begin() + k - 5, energy.begin() + k);
-        const double t = Seconds(k * frame);
-        if (energy[k] > 4.0 * quietest && energy[k] > 0.01 * loudest &&
-            (onsets.empty() || t - onsets.back() >= minGap))
-            onsets.push_back(t);
-    }
-    return onsets;
-}
 
 }  // namespace
 
@@ -233,21 +210,44 @@ Signal AmbulanceSiren(FontPlayer&) {
     return out;
 }
 
-// Two bursts of the font's machine gun, each round sharpened by a short broadband crack.
-Signal MachineGunBurst(FontPlayer& fonts) {
+// Two bursts of a heavy machine gun, about 13 rounds a second: each round a sharp crack of
+// 1-5 kHz dying in some 60 ms over a low boom, their timing and force a little uneven, and the
+// bursts thrown back once by a wall, well under the rounds.
+Signal MachineGunBurst(FontPlayer&) {
     Rng rng(207);
-    auto burst = [&](double hold, int velocity) {
-        Signal take = fonts.Note(kMachineGun, 60, velocity, hold, 0.4);
-        const float peak = Peak(take);
-        for (double at : Onsets(take, 0.06)) {
-            Signal crack = NoiseBurst(0.03, 0.008, rng);
-            HighPass(crack, 400.0);
-            MixInto(take, crack, at, 1.2 * peak);
+    auto round = [&rng](double force) {
+        Signal crack = NoiseBurst(0.09, 0.06, rng);
+        HighPass(crack, 1000.0, 1.0);
+        LowPass(crack, 5000.0);
+        // The muzzle's snap: the first two milliseconds bright and hard.
+        ApplyCurve(crack, Curve{{0.0, 2.5}, {0.002, 1.0}});
+        Signal boom(Samples(0.14));
+        for (std::size_t i = 0; i < boom.size(); ++i) {
+            const double t = Seconds(i);
+            boom[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * 75.0 * t) *
+                                         std::exp(-t / 0.035));
         }
-        return take;
+        Signal thump = NoiseBurst(0.1, 0.08, rng);
+        LowPass(thump, 350.0);
+        MixInto(boom, thump, 0.0, 2.0);
+        MixInto(crack, boom, 0.0, 0.35 * Peak(crack) / std::max(0.01f, Peak(boom)));
+        Scale(crack, force);
+        return crack;
     };
-    Signal out = burst(1.4, 127);
-    MixInto(out, burst(0.9, 120), 1.75, 1.0);
+    Signal out;
+    double t = 0.0;
+    for (const int rounds : {16, 10}) {
+        for (int k = 0; k < rounds; ++k) {
+            MixInto(out, round(rng.Uniform(0.8, 1.0)), t + rng.Uniform(-0.005, 0.005), 1.0);
+            t += 1.0 / 13.5;
+        }
+        t += 0.45;
+    }
+    // The echo from a wall some 25 m off: duller, 16 dB and more under the rounds.
+    Signal echo = out;
+    LowPass(echo, 2500.0);
+    MixInto(out, echo, 0.15, 0.16);
+    MixInto(out, echo, 0.33, 0.07);
     return out;
 }
 

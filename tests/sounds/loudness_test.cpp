@@ -237,8 +237,9 @@ TEST(SilenceQuietGaps, SilencesLongQuietStretchesAndLeavesShortOnesAndTheSound) 
     const auto fade = static_cast<std::size_t>(0.004 * kRate);
     for (std::size_t i = toneEnd; i < gapEnd; ++i) {
         ASSERT_LE(std::fabs(out[i]), std::fabs(x[i])) << "at " << i;
-        if (i >= toneEnd + fade && i + fade < gapEnd)
+        if (i >= toneEnd + fade && i + fade < gapEnd) {
             ASSERT_EQ(out[i], 0.0f) << "at " << i;
+        }
     }
     // Quantised, the gap's middle is exact silence.
     const std::vector<std::uint8_t> q = QuantiseToU8(out, 5);

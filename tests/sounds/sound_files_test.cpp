@@ -289,10 +289,86 @@ TEST_F(SoundFiles, TheGlassCrashStandsWellOverTheClinksAndLasts) {
     EXPECT_GE(end - peak, 15);
 }
 
-TEST_F(SoundFiles, TheHorsesWhinnyIsLouderThanItsSnortAndGallop) {
-    // The whinny fills the first 1.6 s; the snort and the gallop follow it.
-    const std::vector<double> e = EnvelopeDb(Samples(File("HORSE")), 0.1);
-    EXPECT_GT(Loudest(e, 0, 16), Loudest(e, 16) + 3.0);
+// The whinny fills the first 1.6 s; the snort and the gallop follow it. The whinny leads, and
+// the gallop is heard clearly after it, some 6 LU under it.
+TEST_F(SoundFiles, TheHorsesGallopFollowsItsWhinnySomeSixLuUnder) {
+    const std::vector<double> s = Samples(File("HORSE"));
+    const double whinny = Loudness({s.begin(), s.begin() + measures::At(1.6)});
+    const double gallop = Loudness({s.begin() + measures::At(2.1), s.end()});
+    EXPECT_GT(whinny - gallop, 3.0);
+    EXPECT_LT(whinny - gallop, 9.0);
+}
+
+// The whinny's trill: pulses of loudness (swings of 1.5 dB and more in 15 ms windows) between
+// 10 and 20 a second on average, their intervals uneven (their spread at least 0.15 of their
+// mean), not the steady wobble of a siren.
+TEST_F(SoundFiles, TheHorsesWhinnyPulsesQuicklyAndUnevenly) {
+    const std::vector<double> s = Samples(File("HORSE"));
+    const std::vector<double> whinny(s.begin() + measures::At(0.1), s.begin() + measures::At(1.45));
+    const std::vector<double> intervals = measures::Differences(
+        measures::Pulses(measures::EnvelopeDb(whinny, 0.015, 0.005), 0.005, 1.5));
+    ASSERT_GE(intervals.size(), 5u);
+    const double rate = 1.0 / measures::Mean(intervals);
+    EXPECT_GE(rate, 10.0);
+    EXPECT_LE(rate, 20.0);
+    EXPECT_GE(measures::Variation(intervals), 0.15);
+}
+
+// The elephant's call is a tone, not a hiss: over its loud stretches (40 ms, within 20 dB of
+// the loudest) the tone carries at least 6 dB more power than the noise. It rises from about
+// 250 Hz to its top over a quarter to two fifths of a second, and falls before it ends.
+TEST_F(SoundFiles, TheElephantTrumpetsATone) {
+    const std::vector<double> s = Samples(File("ELEPHNT1"));
+    const std::vector<double> e = measures::EnvelopeDb(s, 0.04, 0.02);
+    const double top = Loudest(e);
+    double tone = 0.0;
+    double weight = 0.0;
+    std::vector<double> pitch;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        const measures::Periodicity p =
+            measures::FindPeriodicity(s, measures::At(k * 0.02), measures::At(0.04), 150, 800);
+        pitch.push_back(e[k] > top - 25.0 ? p.hz : 0.0);
+        if (e[k] > top - 20.0) {
+            const double power = std::pow(10.0, e[k] / 10.0);
+            tone += power * p.r;
+            weight += power;
+        }
+    }
+    ASSERT_GT(weight, 0.0);
+    const double share = tone / weight;
+    EXPECT_GE(10.0 * std::log10(share / (1.0 - share)), 6.0) << "tone share " << share;
+    // The first blast, up to the first silence.
+    const auto first = std::find_if(pitch.begin(), pitch.end(), [](double f) { return f > 0; });
+    ASSERT_NE(first, pitch.end());
+    const auto blast = std::find(first, pitch.end(), 0.0);
+    EXPECT_GT(*first, 200.0);
+    EXPECT_LT(*first, 330.0);
+    const double highest = *std::max_element(first, blast);
+    EXPECT_GT(highest, 450.0);
+    const auto reached = std::find_if(first, blast, [&](double f) { return f > 0.95 * highest; });
+    EXPECT_GE((reached - first) * 0.02, 0.2);
+    EXPECT_LE((reached - first) * 0.02, 0.45);
+    EXPECT_LT(*(blast - 1), 0.8 * highest) << "the pitch falls at the end";
+}
+
+// The machine gun fires 12 to 15 rounds a second, each a crack that stands out: its peak at
+// least 15 dB over the bursts' average level, and the echo after the last round at least
+// 12 dB under the rounds.
+TEST_F(SoundFiles, TheMachineGunFiresDistinctRounds) {
+    const std::vector<double> s = Samples(File("GUNFIRE2"));
+    constexpr double kHop = 0.005;
+    const std::vector<double> cracks = measures::EnvelopeDb(measures::Slope(s), kHop, kHop);
+    const std::vector<double> rounds = measures::Onsets(cracks, kHop, 0.015, 10.0, 20.0, 0.025);
+    ASSERT_GE(rounds.size(), 10u);
+    const double rate = 1.0 / measures::Median(measures::Differences(rounds));
+    EXPECT_GE(rate, 12.0);
+    EXPECT_LE(rate, 15.0);
+    const std::size_t from = measures::At(rounds.front());
+    const std::size_t to = measures::At(rounds.back() + 0.08);
+    EXPECT_GE(PeakDb(s) - measures::RmsDb(s, from, to), 15.0);
+    const std::vector<double> e = measures::EnvelopeDb(s, 0.02, 0.01);
+    const auto lastRound = static_cast<std::size_t>(rounds.back() / 0.01);
+    EXPECT_LT(Loudest(e, lastRound + 10), Loudest(e, lastRound, lastRound + 4) - 12.0);
 }
 
 TEST_F(SoundFiles, TheMotorcycleSwingsAsFarBelowSilenceAsAbove) {

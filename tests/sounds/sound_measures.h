@@ -117,6 +117,31 @@ inline std::vector<double> Onsets(const std::vector<double>& envelope, double ho
     return onsets;
 }
 
+// The times (seconds) of the pulses of an envelope of the given hop: its peaks that stand at
+// least `swingDb` over the troughs on both sides of them.
+inline std::vector<double> Pulses(const std::vector<double>& envelope, double hop, double swingDb) {
+    std::vector<double> pulses;
+    bool rising = false;
+    std::size_t extreme = 0;
+    for (std::size_t k = 1; k < envelope.size(); ++k) {
+        if (rising) {
+            if (envelope[k] > envelope[extreme]) {
+                extreme = k;
+            } else if (envelope[k] < envelope[extreme] - swingDb) {
+                pulses.push_back(extreme * hop);
+                rising = false;
+                extreme = k;
+            }
+        } else if (envelope[k] < envelope[extreme]) {
+            extreme = k;
+        } else if (envelope[k] > envelope[extreme] + swingDb) {
+            rising = true;
+            extreme = k;
+        }
+    }
+    return pulses;
+}
+
 inline double Mean(const std::vector<double>& v) {
     double sum = 0.0;
     for (double x : v)
@@ -171,15 +196,26 @@ inline Periodicity FindPeriodicity(const std::vector<double>& s, std::size_t fro
         }
         r[lag] = xx > 0.0 && yy > 0.0 ? xy / std::sqrt(xx * yy) : 0.0;
     }
-    Periodicity best;
+    std::vector<Periodicity> peaks;
     for (std::size_t lag = shortest; lag <= longest; ++lag) {
-        if (r[lag] < r[lag - 1] || r[lag] < r[lag + 1] || r[lag] <= best.r)
+        if (r[lag] < r[lag - 1] || r[lag] < r[lag + 1])
             continue;
         const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
         const double bend = a - 2.0 * b + c;
         const double shift = bend < 0.0 ? 0.5 * (a - c) / bend : 0.0;
-        best.r = std::min(1.0, b - 0.25 * (a - c) * shift);
-        best.hz = kRate / (lag + shift);
+        peaks.push_back({std::min(1.0, b - 0.25 * (a - c) * shift), kRate / (lag + shift)});
+    }
+    if (peaks.empty())
+        return {};
+    // A tone repeats at two and three periods as well as at one: its pitch is the shortest lag
+    // that repeats nearly as well as the best.
+    Periodicity best = *std::max_element(peaks.begin(), peaks.end(),
+                                         [](const auto& a, const auto& b) { return a.r < b.r; });
+    for (const Periodicity& p : peaks) {
+        if (p.r >= best.r - 0.03) {
+            best.hz = p.hz;
+            break;
+        }
     }
     return best;
 }
