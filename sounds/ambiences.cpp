@@ -79,9 +79,6 @@ Signal FontBed(FontPlayer& fonts, const Preset& preset, int key, const Loop& loo
     return bed;
 }
 
-struct Vowel {
-    double f1, f2, f3;
-};
 constexpr Vowel kVowels[] = {
     {750, 1200, 2500}, {500, 1800, 2500}, {300, 2200, 2900}, {500, 900, 2400}, {350, 800, 2300}};
 

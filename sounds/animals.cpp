@@ -58,37 +58,72 @@ Signal BlackbirdSong(FontPlayer&) {
     return BirdPhrase(notes);
 }
 
-// Five barks of the font's dog, each its own: a bright onset, a quick rise and fall of pitch,
-// and a decay of about 150 ms.
+// Five barks of one dog, each of its own shape: a deep rounded "woof", a short "wuf", a bright
+// open "arf", a high yelp and a "rrowf" that starts as a growl. Each is the font's bark bent
+// to its pitch and cut to its length, coloured by its vowel's resonances, with the voice
+// sounding that vowel through it.
 Signal DogBarking(FontPlayer& fonts) {
     Rng rng(108);
     struct Bark {
         double at;
         int key;
-        int velocity;
-        double rise;  // how far the pitch climbs before it falls, as a speed
+        double seconds;
+        double attack;   // seconds to full level
+        double speed;    // of the font's bark at its top: its pitch
+        double voicing;  // the voice's share against the font's bark
+        double pitch;    // the voice's fundamental at its top, Hz
+        double growl;    // seconds of growl before the bark opens
+        Vowel vowel;
+        double brightness;  // low-pass corner, Hz
     };
-    const Bark barks[] = {{0.00, 60, 124, 1.18},
-                          {0.30, 62, 110, 1.10},
-                          {1.00, 61, 127, 1.22},
-                          {1.27, 58, 112, 1.12},
-                          {1.55, 60, 100, 1.15}};
+    const Bark barks[] = {
+        {0.00, 57, 0.24, 0.015, 0.9, 0.45, 330, 0.0, {400, 800, 2300}, 1800},
+        {0.34, 61, 0.11, 0.003, 1.1, 0.3, 480, 0.0, {600, 1300, 2600}, 3800},
+        {0.95, 62, 0.18, 0.006, 1.15, 0.5, 560, 0.0, {850, 1650, 2700}, 5000},
+        {1.30, 67, 0.10, 0.004, 1.45, 0.75, 950, 0.0, {1100, 2400, 3400}, 5000},
+        {1.62, 58, 0.3, 0.03, 0.95, 0.55, 300, 0.12, {700, 1150, 2500}, 3500},
+    };
     Signal out;
     for (const Bark& b : barks) {
-        Signal bark = fonts.Note(kDog, b.key, b.velocity, 0.3, 0.3);
+        const double s = b.growl + b.seconds;
+        Signal bark = fonts.Note(kDog, b.key, 120, 0.3, 0.3);
         TrimLeading(bark, 30.0);
-        const double top = rng.Uniform(0.025, 0.045);
-        bark = Varispeed(bark, Curve{{0.0, 0.95}, {top, b.rise}, {0.14, 0.85}, {0.3, 0.8}});
-        const double decay = rng.Uniform(0.13, 0.17);
-        ApplyCurve(bark, Curve{{0.0, 1.0}, {0.03, 1.0}, {decay, 0.2}, {decay + 0.06, 0.0}});
-        Truncate(bark, decay + 0.06);
-        HighPass(bark, 250.0);
-        PeakEq(bark, 2500.0, 0.8, 8.0);
-        // The snap of the jaws opening: a short bright burst.
-        Signal snap = NoiseBurst(0.02, 0.008, rng);
-        HighPass(snap, 1500.0);
-        MixInto(bark, snap, 0.0, 0.35 * Peak(bark));
-        MixInto(out, bark, b.at, b.velocity / 127.0);
+        bark = Varispeed(bark, Curve{{0.0, b.speed * 0.9}, {0.03, b.speed}, {s, b.speed * 0.85}});
+        // Stretched by a slow reading where the growl comes first.
+        if (b.growl > 0.0)
+            bark = Varispeed(bark, Curve{{0.0, 0.45}, {b.growl, 0.45}, {b.growl + 0.02, 1.0}});
+        Truncate(bark, s);
+        VoiceShape v;
+        v.seconds = s;
+        v.pitch = Curve{{0.0, b.pitch * 0.8},
+                        {b.growl, b.pitch * 0.8},
+                        {b.growl + 0.03, b.pitch},
+                        {s, b.pitch * 0.7}};
+        v.loudness = Curve{{0.0, 1.0}};
+        v.breath = Curve{{0.0, 0.35}, {b.growl, 0.35}, {b.growl + 0.02, 0.2}, {s, 0.5}};
+        v.formants = {{Curve{{0.0, b.vowel.f1}}, 4.0, 1.0},
+                      {Curve{{0.0, b.vowel.f2}}, 5.0, 0.7},
+                      {Curve{{0.0, b.vowel.f3}}, 6.0, 0.35}};
+        v.roughness = b.growl > 0.0 ? 0.7 : 0.3;
+        v.roughnessHz = b.growl > 0.0 ? 28.0 : 60.0;
+        Signal voice = Voice(v, rng);
+        SoftClip(voice, 3.0 / std::max(0.01f, Peak(voice)));
+        for (const double hz : {b.vowel.f1, b.vowel.f2})
+            PeakEq(bark, hz, 2.0, 9.0);
+        SetPeak(bark, 1.0);
+        SetPeak(voice, 1.0);
+        Signal call = Silence(s);
+        MixInto(call, bark, 0.0, 1.0 - b.voicing);
+        MixInto(call, voice, 0.0, b.voicing);
+        LowPass(call, b.brightness);
+        HighPass(call, 200.0);
+        const double open = b.growl + b.attack;
+        ApplyCurve(call, Curve{{0.0, b.growl > 0.0 ? 0.25 : 0.0},
+                               {b.growl, 0.35},
+                               {open, 1.0},
+                               {open + b.seconds * 0.35, 0.8},
+                               {s, 0.0}});
+        MixInto(out, call, b.at, 1.0);
     }
     return out;
 }

@@ -8,6 +8,11 @@
 
 namespace sounds {
 
+// The first three resonances of a vowel, Hz.
+struct Vowel {
+    double f1, f2, f3;
+};
+
 struct Formant {
     Curve hz;
     double q;

@@ -371,6 +371,30 @@ TEST_F(SoundFiles, TheMachineGunFiresDistinctRounds) {
     EXPECT_LT(Loudest(e, lastRound + 10), Loudest(e, lastRound, lastRound + 4) - 12.0);
 }
 
+// The dog's five barks differ in shape, not in pitch alone: the mean spectra (200-5000 Hz, in
+// dB) of any two correlate at most 0.9. A bark is a run of 10 ms windows within 35 dB of the
+// loudest, 30 ms or longer.
+TEST_F(SoundFiles, TheDogsFiveBarksAreEachTheirOwn) {
+    const std::vector<double> s = Samples(File("CANE"));
+    const std::vector<double> e = measures::EnvelopeDb(s, 0.01, 0.01);
+    const double top = Loudest(e);
+    std::vector<std::vector<double>> spectra;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= e.size(); ++k) {
+        const bool on = k < e.size() && e[k] > top - 35.0;
+        if (on && (k == 0 || e[k - 1] <= top - 35.0))
+            start = k;
+        if (!on && k > 0 && e[k - 1] > top - 35.0 && k - start >= 3)
+            spectra.push_back(measures::PowerSpectrumDb(s, measures::At(start * 0.01),
+                                                        measures::At(k * 0.01), 200, 5000));
+    }
+    ASSERT_EQ(spectra.size(), 5u);
+    for (std::size_t i = 0; i < spectra.size(); ++i)
+        for (std::size_t j = i + 1; j < spectra.size(); ++j)
+            EXPECT_LE(measures::Correlation(spectra[i], spectra[j]), 0.9)
+                << "barks " << i << " and " << j;
+}
+
 TEST_F(SoundFiles, TheMotorcycleSwingsAsFarBelowSilenceAsAbove) {
     // A one-sided wave would set its level by its positive peaks alone, and sound thin for it.
     std::vector<double> s = Samples(File("MOTORCYC"));
