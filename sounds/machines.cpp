@@ -84,10 +84,63 @@ Signal MotorcyclePassing(FontPlayer&) {
     return out;
 }
 
-// Tyres screeching: the font's skid, with a second tyre a little higher.
-Signal CarSkidding(FontPlayer& fonts) {
-    Signal out = fonts.Note(kCarStop, 60, 127, 1.6, 0.3);
-    MixInto(out, fonts.Note(kCarStop, 62, 100, 1.6, 0.3), 0.06, 0.35);
+// A car braking hard to a stop: the tyres' squeal bites and swells, wavers as they grip and
+// slip, slides down as the car slows, breaks into a few last chirps and stops dead; the body
+// rocks once on its springs. The squeal is a tone riding the font's skid, both following the
+// car's speed.
+Signal CarBraking(FontPlayer& fonts) {
+    Rng rng(202);
+    const double stop = 1.55;
+    // The car's speed, 1 when the brakes bite and 0 at the stop: a steady deceleration.
+    auto speed = [stop](double t) { return std::clamp(1.0 - t / stop, 0.0, 1.0); };
+    std::vector<std::pair<double, double>> pitch;
+    std::vector<std::pair<double, double>> level;
+    std::vector<std::pair<double, double>> reading;
+    double judder = 0.0;
+    for (double t = 0.0; t <= stop; t += 0.01) {
+        // The grip comes and goes a dozen times a second, unevenly.
+        judder = 0.7 * judder + 0.3 * rng.Bipolar();
+        const double v = speed(t);
+        pitch.push_back({t, (720.0 + 520.0 * std::sqrt(v)) * (1.0 + 0.06 * judder)});
+        // The last chirps: the tyres catching and letting go as the wheels stop.
+        const double chirps =
+            t > stop - 0.3 ? 0.55 + 0.45 * std::cos(2.0 * std::numbers::pi * 11.0 * t) : 1.0;
+        const double swell = std::min(1.0, t / 0.08) * (0.75 + 0.35 * std::sin(3.2 * t));
+        level.push_back({t, swell * chirps * (1.0 + 0.35 * judder)});
+        reading.push_back({t, 1.05 + 0.5 * v});
+    }
+    level.push_back({stop + 0.012, 0.0});
+    const Curve squealPitch(pitch);
+    const Curve squealLevel(level);
+    Signal squeal = Tone(squealPitch, squealLevel, stop + 0.02, 0.0, 0.0, 0.25);
+    // The rubber's rasp beside the tone, on the same pitch.
+    Signal rasp = WhiteNoise(stop + 0.02, rng);
+    SweptBandPass(rasp, squealPitch, 6.0);
+    ApplyCurve(rasp, squealLevel);
+    // Two takes of the font's skid end to end, crossfaded, as one take is shorter than the stop.
+    Signal skid = fonts.Note(kCarStop, 60, 127, 2.5, 0.1);
+    TrimLeading(skid, 30.0);
+    Signal more = fonts.Note(kCarStop, 59, 120, 2.5, 0.1);
+    TrimLeading(more, 30.0);
+    const double join = 0.8;
+    ApplyCurve(skid, Curve{{join, 1.0}, {join + 0.2, 0.0}});
+    FadeIn(more, 0.2);
+    MixInto(skid, more, join, Peak(skid) / std::max(0.01f, Peak(more)));
+    skid = Varispeed(skid, Curve(reading));
+    Truncate(skid, stop + 0.02);
+    ApplyCurve(skid, squealLevel);
+    Signal out = Silence(stop + 0.6);
+    MixInto(out, skid, 0.0, 1.0 / std::max(0.01f, Peak(skid)));
+    MixInto(out, squeal, 0.0, 0.45);
+    MixInto(out, rasp, 0.0, 0.3 / std::max(0.01f, Peak(rasp)));
+    // The body settling: a low thump and a smaller one as it rocks back.
+    for (const auto& [at, gain] : {std::pair{stop, 0.35}, {stop + 0.22, 0.15}}) {
+        Signal thump = NoiseBurst(0.25, 0.18, rng);
+        LowPass(thump, 160.0);
+        FadeIn(thump, 0.01);
+        SetPeak(thump, gain);
+        MixInto(out, thump, at, 1.0);
+    }
     return out;
 }
 

@@ -34,7 +34,7 @@ Signal DucklingQuacking(FontPlayer& fonts);
 
 // Vehicles and machines.
 Signal MotorcyclePassing(FontPlayer& fonts);
-Signal CarSkidding(FontPlayer& fonts);
+Signal CarBraking(FontPlayer& fonts);
 Signal SteamTrainPuffing(FontPlayer& fonts);
 Signal AeroplaneFlyingOver(FontPlayer& fonts);
 Signal BulbHornHonking(FontPlayer& fonts);

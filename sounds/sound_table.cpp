@@ -14,7 +14,7 @@ constexpr const char* kBoth = "FluidR3 font and STK synthesis";
 
 const std::array<SoundEntry, 30> kSounds{{
     {"BLACKBRD", "a blackbird's fluting song", kModal, BlackbirdSong, false},
-    {"CANE", "a dog barking", kFont, DogBarking, false},
+    {"CANE", "a dog barking", kBoth, DogBarking, false},
     {"CATCRY", "a cat meowing", kStk, CatMeowing, false},
     {"LION", "a lioness roaring", kStk, LionessRoaring, false},
     {"COW2", "an ox lowing", kStk, OxLowing, false},
@@ -22,7 +22,7 @@ const std::array<SoundEntry, 30> kSounds{{
     {"ELEPHNT1", "an elephant trumpeting", kStk, ElephantTrumpeting, false},
     {"PAPERO", "a duckling quacking", kStk, DucklingQuacking, false},
     {"MOTORCYC", "a motorcycle passing", kStk, MotorcyclePassing, false},
-    {"CARSKIDS", "a car skidding", kFont, CarSkidding, false},
+    {"CARSKIDS", "a car braking to a stop", kBoth, CarBraking, false},
     {"STEAM5", "a steam train puffing, with its whistle", kBoth, SteamTrainPuffing, false},
     {"AEREO", "an aeroplane flying over", kBoth, AeroplaneFlyingOver, false},
     {"BIKEHORN", "a bulb horn honking", kStk, BulbHornHonking, false},
@@ -36,7 +36,7 @@ const std::array<SoundEntry, 30> kSounds{{
     {"WHISTLE", "a person whistling a short tune", kModal, WhistledTune, false},
     {"SVEGLIA1", "an alarm clock ringing", kModal, AlarmClockRinging, false},
     {"CAMPANE", "a bell tolling", kFont, BellTolling, false},
-    {"GUNFIRE2", "a machine gun burst", kFont, MachineGunBurst, false},
+    {"GUNFIRE2", "a machine gun burst", kModal, MachineGunBurst, false},
     {"GLASBK", "a glass tipping over and breaking", kModal, GlassTippingAndBreaking, false},
     {"MARE", "the seaside: waves and gulls", kBoth, SeasideAmbience, true},
     {"AIRPORT", "an airport: jet engines, a chime, a murmur", kBoth, AirportAmbience, true},

@@ -395,6 +395,37 @@ TEST_F(SoundFiles, TheDogsFiveBarksAreEachTheirOwn) {
                 << "barks " << i << " and " << j;
 }
 
+// The car brakes: its squeal (40 ms windows within 15 dB of the loudest, pitched between 400
+// and 2000 Hz) moves in level and slides down by a fifth and more as the car slows, then stops
+// dead: 20 dB down within 60 ms of its last loud window.
+TEST_F(SoundFiles, TheCarsSquealSlidesDownAndStops) {
+    const std::vector<double> s = Samples(File("CARSKIDS"));
+    constexpr double kHop = 0.02;
+    const std::vector<double> e = measures::EnvelopeDb(s, 0.04, kHop);
+    const double top = Loudest(e);
+    std::size_t first = e.size();
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+        if (e[k] > top - 15.0) {
+            first = std::min(first, k);
+            last = k;
+        }
+    }
+    ASSERT_GT(last, first + 30) << "a squeal of more than 0.6 s";
+    auto pitchOver = [&](std::size_t from, std::size_t to) {
+        std::vector<double> hz;
+        for (std::size_t k = from; k < to; ++k)
+            hz.push_back(
+                measures::FindPeriodicity(s, measures::At(k * kHop), measures::At(0.04), 400, 2000)
+                    .hz);
+        return measures::Median(hz);
+    };
+    EXPECT_LT(pitchOver(last - 14, last - 4), 0.8 * pitchOver(first, first + 10));
+    const std::vector<double> squeal(e.begin() + first, e.begin() + last + 1);
+    EXPECT_GE(measures::StandardDeviation(squeal), 1.5) << "a steady level";
+    EXPECT_LT(Loudest(e, last + 3, last + 6), e[last] - 20.0);
+}
+
 TEST_F(SoundFiles, TheMotorcycleSwingsAsFarBelowSilenceAsAbove) {
     // A one-sided wave would set its level by its positive peaks alone, and sound thin for it.
     std::vector<double> s = Samples(File("MOTORCYC"));

@@ -156,13 +156,18 @@ inline double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Standard deviation over mean.
-inline double Variation(const std::vector<double>& v) {
+inline double StandardDeviation(const std::vector<double>& v) {
     const double mean = Mean(v);
     double sum = 0.0;
     for (double x : v)
         sum += (x - mean) * (x - mean);
-    return v.size() > 1 && mean != 0.0 ? std::sqrt(sum / (v.size() - 1)) / mean : 0.0;
+    return v.size() > 1 ? std::sqrt(sum / (v.size() - 1)) : 0.0;
+}
+
+// Standard deviation over mean.
+inline double Variation(const std::vector<double>& v) {
+    const double mean = Mean(v);
+    return mean != 0.0 ? StandardDeviation(v) / mean : 0.0;
 }
 
 inline std::vector<double> Differences(const std::vector<double>& v) {
