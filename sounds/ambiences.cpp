@@ -321,7 +321,7 @@ Signal CountrysideAmbience(FontPlayer& fonts) {
     for (const auto& b : birds) {
         Signal tweet =
             fonts.Note(kBirdTweet, static_cast<int>(b[1]), 100, rng.Uniform(0.4, 0.9), 0.3);
-        SetPeak(tweet, b[2]);
+        SetPeak(tweet, 0.5 * b[2]);
         loop.AddEvent(tweet, b[0], 1.0);
     }
     Signal cow = OxLowing(fonts);

@@ -442,6 +442,17 @@ TEST_F(SoundFiles, TheAirportsJetSwellsOverTheHall) {
     EXPECT_LE(swell, 10.0);
 }
 
+// The countryside's birds sing in the distance, under the Uccellino effect that a child puts
+// over them: no 450 ms of the loop (a BS.1770 block) more than 5 LU over the loop's loudness.
+TEST_F(SoundFiles, TheCountrysidesBirdsStayInTheDistance) {
+    const std::vector<double> s = Samples(File("CAMPAGNA"));
+    const std::size_t window = measures::At(0.45);
+    double loudest = -HUGE_VAL;
+    for (std::size_t i = 0; i + window <= s.size(); i += window / 4)
+        loudest = std::max(loudest, Loudness({s.begin() + i, s.begin() + i + window}));
+    EXPECT_LE(loudest, Loudness(s) + 5.0);
+}
+
 TEST_F(SoundFiles, TwoGenerationsAreByteIdentical) {
     std::vector<std::string> all(std::begin(kEffects), std::end(kEffects));
     all.insert(all.end(), std::begin(kAmbiences), std::end(kAmbiences));
