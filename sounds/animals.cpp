@@ -300,7 +300,7 @@ Signal ElephantTrumpeting(FontPlayer&) {
         v.jitter = 0.02;
         Signal call = Voice(v, rng);
         // Driven into the brass's hard edge: many harmonics, all of them the tone's.
-        SoftClip(call, 4.0 / std::max(0.01f, Peak(call)));
+        SoftClip(call, 2.5 / std::max(0.01f, Peak(call)));
         HighPass(call, 180.0);
         PeakEq(call, 1250.0, 1.2, 5.0);
         return call;
