@@ -150,7 +150,7 @@ Signal FontPlayer::Play(const Preset& preset, std::span<const NoteEvent> notes, 
         }
         fluid_synth_write_float(synth, kBlock, left.data(), 0, 1, right.data(), 0, 1);
         for (int i = 0; i < kBlock; ++i)
-            out.push_back(preset.side == Side::Left ? left[i] : 0.5f * (left[i] + right[i]));
+            out.push_back(0.5f * (left[i] + right[i]));
         if (block > lastOff && fluid_synth_get_active_voice_count(synth) == 0)
             break;
     }

@@ -22,16 +22,11 @@ struct NoteEvent {
     double bendCents = 0.0;
 };
 
-// Which of the synthesiser's two outputs a take keeps. Mixing them is right for most presets;
-// a preset whose sides are the same sound a little apart in time would comb-filter, and takes
-// one side.
-enum class Side { Both, Left };
-
+// An instrument of one of the fonts; a take of it mixes the synthesiser's two outputs.
 struct Preset {
     Font font;
     int bank;
     int program;
-    Side side = Side::Both;
 };
 
 // The instruments and effect variations of the fonts that the recipes play, each named once.
@@ -47,7 +42,6 @@ inline constexpr Preset kFootsteps{Font::Gs, 5, 126};
 inline constexpr Preset kGallop{Font::Gs, 2, 123};
 inline constexpr Preset kJetPlane{Font::Gs, 7, 125};
 inline constexpr Preset kLaughs{Font::Gs, 1, 126};
-inline constexpr Preset kMachineGun{Font::Gs, 1, 127, Side::Left};
 inline constexpr Preset kRain{Font::Gs, 1, 122};
 inline constexpr Preset kThunder{Font::Gs, 2, 122};
 inline constexpr Preset kTrain{Font::Gs, 6, 125};
