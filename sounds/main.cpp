@@ -71,10 +71,12 @@ void PrintReportLine(const sounds::SoundEntry& entry, const std::vector<std::uin
         sum += v * v;
     }
     const double rms = std::sqrt(sum / std::max<std::size_t>(samples.size(), 1));
-    std::printf("| %s.WAV | %s | %s | %.2f s | %.1f LUFS | %.1f dBFS | %.1f dBFS |\n", entry.file,
-                entry.what, entry.material, static_cast<double>(samples.size()) / sounds::kFileRate,
+    std::printf("| %s.WAV | %s | %s | %.2f s | %.1f LUFS | %.1f dBFS | %.1f dBTP | %.1f dBFS |\n",
+                entry.file, entry.what, entry.material,
+                static_cast<double>(samples.size()) / sounds::kFileRate,
                 sounds::MeasureLoudness(values, sounds::kFileRate),
-                20.0 * std::log10(std::max(peak, 1e-9)), 20.0 * std::log10(std::max(rms, 1e-9)));
+                20.0 * std::log10(std::max(peak, 1e-9)), sounds::MeasureTruePeak(values),
+                20.0 * std::log10(std::max(rms, 1e-9)));
 }
 
 }  // namespace
@@ -95,8 +97,9 @@ int main(int argc, char** argv) {
     // STK reports its own faults by exception; none may escape as a crash.
     try {
         if (options.report) {
-            std::printf("| File | What it is | Material | Length | Loudness | Peak | RMS |\n");
-            std::printf("|---|---|---|---|---|---|---|\n");
+            std::printf(
+                "| File | What it is | Material | Length | Loudness | Peak | True peak | RMS |\n");
+            std::printf("|---|---|---|---|---|---|---|---|\n");
         }
         bool found = options.only.empty();
         for (const sounds::SoundEntry& entry : sounds::SoundTable()) {
