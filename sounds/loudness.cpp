@@ -2,6 +2,8 @@
 // of sample or true peaks, silent gaps, and 8-bit quantisation with triangular dither.
 #include "sounds/loudness.h"
 
+#include "sounds/kaiser.h"
+
 #include <ebur128.h>
 
 #include <algorithm>
@@ -71,16 +73,6 @@ constexpr double kInterpolationBeta = 8.0;
 // Rounds of LimitTruePeaks: each pass catches what smoothing the gain let through the one before.
 constexpr int kTruePeakRounds = 4;
 
-double BesselI0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 using Phase = std::array<double, 2 * kHalfTaps>;
 
 // Tap j of phase p weighs sample n + j - kHalfTaps + 1 for the point n + p / kOversampling.
@@ -91,11 +83,8 @@ const std::array<Phase, kOversampling - 1>& InterpolationPhases() {
             const double offset = static_cast<double>(p) / kOversampling;
             for (int j = 0; j < 2 * kHalfTaps; ++j) {
                 const double t = offset - (j - kHalfTaps + 1);
-                const double r = t / kHalfTaps;
-                const double window =
-                    BesselI0(kInterpolationBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) /
-                    BesselI0(kInterpolationBeta);
-                made[p - 1][j] = std::sin(std::numbers::pi * t) / (std::numbers::pi * t) * window;
+                made[p - 1][j] = std::sin(std::numbers::pi * t) / (std::numbers::pi * t) *
+                                 KaiserWindow(t / kHalfTaps, kInterpolationBeta);
             }
         }
         return made;

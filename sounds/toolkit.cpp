@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "sounds/kaiser.h"
 #include "sounds/loudness.h"
 
 namespace sounds {
@@ -89,16 +90,6 @@ void RunSwept(Signal& x, const Curve& hz, Design design) {
     }
 }
 
-double BesselI0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
-
 // Kaiser-windowed sinc low-pass for the 4:1 reduction: about 70 dB down above 5.3 kHz, flat to
 // about 4.5 kHz, so nothing folds back audibly below the file rate's Nyquist limit.
 std::vector<double> DecimationTaps() {
@@ -112,10 +103,7 @@ std::vector<double> DecimationTaps() {
         const double t = n - mid;
         const double sinc =
             t == 0.0 ? 2.0 * kCutoff : std::sin(2.0 * kPi * kCutoff * t) / (kPi * t);
-        const double r = t / mid;
-        const double window =
-            BesselI0(kBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(kBeta);
-        taps[n] = sinc * window;
+        taps[n] = sinc * KaiserWindow(t / mid, kBeta);
         sum += taps[n];
     }
     for (double& tap : taps)
