@@ -33,12 +33,17 @@ def check_files(tree):
     out = subprocess.run(["appstreamcli", "validate", "--no-net", metainfo], capture_output=True,
                          text=True)
     assert out.returncode == 0, out.stdout + out.stderr
-    page = tree.path("share", "man", "man6", "quorvel.6.gz")
+    with open(metainfo) as f:
+        text = f.read()
+    for tag in ("<project_license>GPL-3.0-or-later</project_license>", '<url type="homepage">',
+                '<screenshot type="default">'):
+        assert tag in text, f"the metainfo lacks {tag}"
+    page = tree.path("share", "man", "man1", "quorvel.1.gz")
     out = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
                          env={**os.environ, "MANWIDTH": "80", "MAN_KEEP_FORMATTING": ""})
     assert out.returncode == 0 and out.stderr == "", out.stderr
     for words in ("quorvel - compose a sound landscape", "--import FILE NAME", "precedenti",
-                  "XDG_CONFIG_HOME"):
+                  "XDG_CONFIG_HOME", "/etc/quorvel/quorvel.conf", "Ctrl+Alt+Q", "--[no-]kiosk"):
         assert words in out.stdout, f"the manual page lacks {words!r}"
     for size in ("32x32", "256x256"):
         icon = tree.path("share", "icons", "hicolor", size, "apps", "quorvel.png")

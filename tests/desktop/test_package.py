@@ -1,7 +1,8 @@
 """The Debian package, made by CPack from the build as scripts/test makes it: its file list
 (the launcher, the program, exactly the 30 sounds and nothing of a recording lying beside them,
-the menu entry, icons, metainfo, manual page, notices), its dependencies, and its tree run from
-where it is unpacked."""
+the menu entry, icons, metainfo, manual page, notices, changelog), its dependencies and section,
+lintian with no error and no warning, the same bytes made twice with every file dated
+SOURCE_DATE_EPOCH, and its tree run from where it is unpacked."""
 
 import glob
 import os
@@ -15,8 +16,10 @@ EXPECTED = {
     "./usr/share/metainfo/org.quorvel.Quorvel.metainfo.xml",
     "./usr/share/icons/hicolor/32x32/apps/quorvel.png",
     "./usr/share/icons/hicolor/256x256/apps/quorvel.png",
-    "./usr/share/man/man6/quorvel.6.gz", "./usr/share/doc/quorvel/copyright",
+    "./usr/share/man/man1/quorvel.1.gz", "./usr/share/doc/quorvel/copyright",
+    "./usr/share/doc/quorvel/changelog.gz",
 }
+EPOCH = 1766620800  # 2025-12-25, as a release would set it
 SOUNDS = "./usr/share/quorvel/sounds/"
 
 
@@ -24,12 +27,28 @@ def test():
     build = installed.BUILD
     # The package takes the 30 sounds by name: a user's recordings that lie among them in
     # build/sounds stay out (the file list below says so), and nothing here writes there.
-    for old in glob.glob(os.path.join(build, "quorvel_*.deb")):
-        os.remove(old)
-    subprocess.run(["cpack", "-G", "DEB"], cwd=build, check=True, capture_output=True)
-    debs = glob.glob(os.path.join(build, "quorvel_*_*.deb"))
-    assert len(debs) == 1, debs
+    made = []
+    for _ in range(2):
+        for old in glob.glob(os.path.join(build, "quorvel_*.deb")):
+            os.remove(old)
+        subprocess.run(["cpack", "-G", "DEB"], cwd=build, check=True, capture_output=True,
+                       env={**os.environ, "SOURCE_DATE_EPOCH": str(EPOCH)})
+        debs = glob.glob(os.path.join(build, "quorvel_*_*.deb"))
+        assert len(debs) == 1, debs
+        with open(debs[0], "rb") as f:
+            made.append(f.read())
     deb = debs[0]
+    assert made[0] == made[1], "two packages of the same build differ"
+    dates = subprocess.run(["tar", "-tv", "--full-time", "-f", "-"], input=subprocess.run(
+        ["dpkg-deb", "--fsys-tarfile", deb], capture_output=True, check=True).stdout,
+        capture_output=True, check=True).stdout.decode()
+    stamp = "2025-12-25 00:00:00"
+    assert all(stamp in line for line in dates.splitlines()), dates
+
+    out = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
+                          deb], capture_output=True, text=True)
+    assert out.returncode == 0, out.stdout + out.stderr
+    assert not [l for l in out.stdout.splitlines() if l[:2] in ("E:", "W:")], out.stdout
 
     listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                              check=True).stdout
@@ -38,19 +57,28 @@ def test():
     assert sounds == {SOUNDS + n + ".WAV" for n in installed.sound_names()}, sorted(sounds)
     assert files - sounds == EXPECTED, sorted(files - sounds)
 
-    fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
+    fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Section", "Depends"],
                             capture_output=True, text=True, check=True).stdout
     depends = fields.split("Depends:", 1)[1]
     names = {d.strip().split(" ")[0] for d in depends.replace("\n", "").split(",")}
     for wanted in ("libsdl2-2.0-0", "libsdl2-ttf-2.0-0", "fonts-dejavu-core", "libsndfile1",
                    "libsamplerate0", "libebur128-1"):
         assert wanted in names, f"Depends lacks {wanted}: {depends}"
-    assert "Package: quorvel" in fields, fields
+    assert "Package: quorvel" in fields and "Section: education" in fields, fields
 
     # Unpacked anywhere, the package's tree runs from there.
     root = installed.temp_folder("quorvel-unpacked-")
     subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
     home = installed.temp_folder("quorvel-home-")
+    # Both binaries hardened: position-independent, relocations read-only and bound at start,
+    # the C library's checked calls.
+    for binary in ("usr/bin/quorvel", "usr/lib/quorvel/quorvel"):
+        path = os.path.join(root, binary)
+        dynamic = subprocess.run(["readelf", "-dW", path], capture_output=True, text=True).stdout
+        assert "BIND_NOW" in dynamic and "PIE" in dynamic, (binary, dynamic)
+        segments = subprocess.run(["readelf", "-lW", path], capture_output=True, text=True).stdout
+        symbols = subprocess.run(["readelf", "-sW", path], capture_output=True, text=True).stdout
+        assert "GNU_RELRO" in segments and "_chk@" in symbols, binary
     launcher = os.path.join(root, "usr", "bin", "quorvel")
     out = subprocess.run([launcher, "--list"], env={"HOME": home}, capture_output=True, text=True)
     assert out.returncode == 0 and out.stdout.count("del programma") == 30, out
@@ -60,5 +88,5 @@ def test():
 
 
 if __name__ == "__main__":
-    installed.require("cpack", "dpkg-deb", "dpkg-shlibdeps")
+    installed.require("cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian", "readelf")
     installed.run(test)
