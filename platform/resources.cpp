@@ -3,6 +3,13 @@
 
 #include <string>
 
+#include "platform/inflate.h"
+
+namespace {
+// More than any of the program's pictures could need: a damaged size stops here.
+constexpr std::size_t MAX_RESOURCE_BYTES = 16 * 1024 * 1024;
+}  // namespace
+
 CRect ControlRect(const DialogControl& c) {
     const std::int32_t left = UnitsToPixelsX(c.x), top = UnitsToPixelsY(c.y);
     return {left, top, left + UnitsToPixelsX(c.cx), top + UnitsToPixelsY(c.cy)};
@@ -12,12 +19,20 @@ CResourceModule::CResourceModule(std::span<const ResourceEntry> script,
                                  std::span<const DialogTemplate> dialogs, EmbeddedLookup files)
     : m_script(script), m_dialogs(dialogs), m_files(files) {}
 
-std::span<const std::uint8_t> CResourceModule::Find(ResourceKind kind, std::uint16_t id) const {
+std::span<const std::uint8_t> CResourceModule::Find(ResourceKind kind, std::uint16_t id) {
     if (m_hidden.contains({kind, id}))
         return {};
-    for (const ResourceEntry& e : m_script)
-        if (e.kind == kind && e.id == id)
-            return m_files(e.path);
+    for (const ResourceEntry& e : m_script) {
+        if (e.kind != kind || e.id != id)
+            continue;
+        const std::span<const std::uint8_t> stored = m_files(e.path);
+        if (!IsGzip(stored))
+            return stored;
+        auto [it, fresh] = m_inflated.try_emplace(e.path);
+        if (fresh)
+            it->second = Gunzip(stored, MAX_RESOURCE_BYTES).value_or(std::vector<std::uint8_t>{});
+        return it->second;  // empty, as a missing resource, where the stored bytes are damaged
+    }
     return {};
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/geometry.h"
 #include "platform/surface.h"
@@ -88,12 +89,14 @@ public:
     void Hide(ResourceKind kind, std::uint16_t id) { m_hidden.insert({kind, id}); }
 
 private:
-    std::span<const std::uint8_t> Find(ResourceKind kind, std::uint16_t id) const;
+    // The resource's bytes, inflated the first time where the build stored them compressed.
+    std::span<const std::uint8_t> Find(ResourceKind kind, std::uint16_t id);
 
     std::span<const ResourceEntry> m_script;
     std::span<const DialogTemplate> m_dialogs;
     EmbeddedLookup m_files;
     std::set<std::pair<ResourceKind, std::uint16_t>> m_hidden;
+    std::map<std::string_view, std::vector<std::uint8_t>> m_inflated;
     std::map<std::uint16_t, std::optional<CSurface>> m_bitmaps;
     std::map<std::uint16_t, std::optional<CSurface>> m_icons;
     std::map<std::uint16_t, std::optional<CCursorImage>> m_cursorImages;

@@ -4,9 +4,21 @@ set(body "// Generated from the files under resources/; do not edit.\n#include <
 string(REPLACE "," ";" FILES "${FILES}")
 set(table "")
 set(index 0)
+# Each file is stored as gzip (without a name or a time, so that the same file gives the same
+# bytes) where that is smaller; the program's resource module inflates it once, at its load.
+find_program(GZIP gzip REQUIRED)
 foreach(path IN LISTS FILES)
     if(EXISTS "${ROOT}/${path}")
-        file(READ "${ROOT}/${path}" hex HEX)
+        execute_process(COMMAND ${GZIP} -9nc "${ROOT}/${path}" OUTPUT_FILE "${OUTPUT}.gz"
+                        RESULT_VARIABLE failed)
+        file(SIZE "${ROOT}/${path}" plain)
+        file(SIZE "${OUTPUT}.gz" packed)
+        if(NOT failed AND packed LESS plain)
+            file(READ "${OUTPUT}.gz" hex HEX)
+        else()
+            file(READ "${ROOT}/${path}" hex HEX)
+        endif()
+        file(REMOVE "${OUTPUT}.gz")
         string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
         string(APPEND body "const std::uint8_t file${index}[] = {${bytes}};\n")
         string(APPEND table "    {\"${path}\", file${index}},\n")
