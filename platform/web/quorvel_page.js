@@ -459,16 +459,67 @@
     return arrival;
   }
 
+  // After the first frame: the offline copy first, so that every sound then passes through it
+  // (those that came before it too, mostly from the browser's cache), then the others.
   async function fetchOtherSounds() {
-    for (const file of siteSounds)
+    const offline = await keepOffline();
+    for (const file of siteSounds) {
       if (soundPending(file))
         await fetchSound(file);
+      else if (offline)
+        await fetch(`sounds/${file}`).catch(() => {});
+    }
     window.quorvelSoundsArrived = true;
+  }
+
+  // ---- the offline copy (service_worker.js), where the address is secure
+
+  const WORKER = 'service_worker.js';
+
+  const settled = (worker) => new Promise((resolve) => {
+    const done = () => worker.state === 'activated' || worker.state === 'redundant';
+    if (done())
+      resolve();
+    else
+      worker.addEventListener('statechange', () => done() && resolve());
+  });
+
+  // Registers the worker and waits for it to serve the page; true once it does.
+  async function keepOffline() {
+    if (!('serviceWorker' in navigator))
+      return false;
+    try {
+      const registration = await navigator.serviceWorker.register(WORKER);
+      if (!registration.active)
+        await settled(registration.installing || registration.waiting);
+      return Boolean(navigator.serviceWorker.controller);
+    } catch (e) {
+      return false;  // the page works on, without the copy
+    }
+  }
+
+  // Where a newer build's worker waits, it takes over before the program loads, if no other
+  // tab still shows this build: true when the page must load again to show the newer build.
+  async function newerBuildTookOver() {
+    if (!('serviceWorker' in navigator) || !navigator.serviceWorker.controller)
+      return false;
+    try {
+      const registration = await navigator.serviceWorker.getRegistration();
+      const waiting = registration && registration.waiting;
+      if (!waiting)
+        return false;
+      const answer = new MessageChannel();
+      const took = new Promise((resolve) => { answer.port1.onmessage = (e) => resolve(e.data); });
+      waiting.postMessage('take over', [answer.port2]);
+      return (await took) === true;
+    } catch (e) {
+      return false;
+    }
   }
 
   async function loadFont() {
     try {
-      const face = new FontFace('DejaVu Sans Web', 'url(DejaVuSans.ttf)');
+      const face = new FontFace('DejaVu Sans Web', 'url(DejaVuSans.woff2) format("woff2")');
       document.fonts.add(await face.load());
     } catch (e) {
       // The system's sans-serif then draws the text.
@@ -886,6 +937,10 @@
     }
     // The offline copy, the microphone and the clipboard need a secure address.
     $('insecure').hidden = window.isSecureContext;
+    if (await newerBuildTookOver()) {
+      location.reload();
+      return;
+    }
     window.addEventListener('resize', layout);
     layout();
     // The code loads and compiles while the storage, the list of sounds and the font load.

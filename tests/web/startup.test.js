@@ -54,7 +54,7 @@ for (const c of SCENES) {
 
 test('where the web font does not come the page starts in the browser\'s own', async () => {
   await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
-    await context.route('**/DejaVuSans.ttf', (route) => route.abort());
+    await context.route('**/DejaVuSans.woff2', (route) => route.abort());
     const page = await s.open(context, shared.site.origin, '?scene=3');
     assert.strictEqual(await page.evaluate(() => [...document.fonts].length), 0, 'no web font');
     const found = differences(await s.canvasPixels(page), s.referenceScreen('3'));

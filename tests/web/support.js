@@ -50,7 +50,8 @@ function requirements() {
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.ttf': 'font/ttf', '.txt': 'text/plain', '.WAV': 'audio/wav',
+  '.woff2': 'font/woff2', '.txt': 'text/plain', '.WAV': 'audio/wav', '.png': 'image/png',
+  '.json': 'application/json', '.webmanifest': 'application/manifest+json',
 };
 
 // A static server of the site on 127.0.0.1, as any web server would serve it.
