@@ -4,6 +4,7 @@
 // reads its sounds from that folder and writes its recordings into it.
 //
 //   quorvel [SETTINGS] [SCENE]
+//   quorvel [SETTINGS] --resume [SCENE] | --open CODE-or-link
 //   quorvel [--folder DIR] --import FILE NAME | --restore NAME | --list
 //   quorvel --help | --version
 //
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "launcher/failure_box.h"
+#include "launcher/kept_work.h"
 #include "launcher/music_folder.h"
 #include "launcher/settings.h"
 #include "launcher/sound_folder.h"
@@ -48,6 +50,7 @@ struct Command {
     std::string name;  // --import, --restore
     // The settings given on the command line, by their names in the files, in order.
     std::vector<std::pair<std::string, std::string>> settings;
+    KeptWork kept;  // --resume, --open
 };
 
 void Say(const std::string& line) {
@@ -100,6 +103,7 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
                 error = "--folder senza cartella";
                 return false;
             }
+        } else if (ParseKeptWorkFlag(arg, i, argc, argv, command.kept)) {
         } else if (arg == "--import" && i + 2 < argc) {
             command.file = argv[++i];
             command.name = argv[++i];
@@ -131,6 +135,8 @@ bool ParseCommand(int argc, char** argv, Command& command, std::string& error) {
 void PrintHelp() {
     std::printf(
         "Uso: quorvel [IMPOSTAZIONI] [SCENA]\n"
+        "     quorvel [IMPOSTAZIONI] --resume [SCENA]\n"
+        "     quorvel [IMPOSTAZIONI] --open CODICE\n"
         "     quorvel [--folder CARTELLA] --import FILE NOME\n"
         "     quorvel [--folder CARTELLA] --restore NOME\n"
         "     quorvel [--folder CARTELLA] --list\n"
@@ -139,11 +145,15 @@ void PrintHelp() {
         "Quorvel nella cartella Musica dell'utente).\n"
         "SCENA: %s.\n"
         "\n"
+        "  --resume [SCENA]    riprende l'ultima partitura della scena (senza SCENA: quella\n"
+        "                      cambiata per ultima), conservata in partiture/UTENTE/\n"
+        "  --open CODICE       apre una partitura dal suo codice o dal link della pagina\n"
         "  --import FILE NOME  un suono della classe al posto di NOME (CANE, Cane, In città...)\n"
         "                      da un file WAV, FLAC, Ogg, Opus o MP3 (una scena di almeno 10 s);\n"
         "                      il suono di prima va in %s/\n"
         "  --restore NOME      rimette il suono del programma (il proprio va in %s/)\n"
-        "  --list              mostra quali suoni sono della classe e quanto durano\n"
+        "  --list              mostra quali suoni sono della classe e quanto durano, e il\n"
+        "                      codice della partitura di ogni registrazione\n"
         "  --help, --version   questo aiuto, la versione\n"
         "\n"
         "Impostazioni, ognuna col suo contrario:\n"
@@ -289,12 +299,14 @@ struct Context {
 // Starts the program in the folder with the settings' flags before the scene; the problems met
 // on the way are shown over it in its box, where no terminal shows them.
 int Run(const Context& context, const SoundFolder& folder, const Settings& settings,
-        const std::optional<std::string>& scene, const std::vector<std::string>& problems) {
+        const std::optional<std::string>& scene, const std::vector<std::string>& kept,
+        const std::vector<std::string>& problems) {
     if (chdir(folder.Path().c_str()) != 0)
         return context.Fail(kFailureStatus, "non riesco a entrare in " + folder.Path().string() +
                                                 ": " + std::strerror(errno));
     const fs::path& program = context.installation->program;
     std::vector<std::string> words = ProgramFlags(settings);
+    words.insert(words.end(), kept.begin(), kept.end());
     if (scene)
         words.push_back(*scene);
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
@@ -417,9 +429,18 @@ int main(int argc, char** argv) {
         case Command::Restore:
             return Restore(folder, *sound);
         case Command::List:
-            return Printed(List(folder));
+            return Printed(List(folder) | ListRecordingScores(folder.Path()));
         default:
-            return Run(context, folder, settings, command.scene ? command.scene : settings.scene,
-                       problems);
+            break;
     }
+    // Kept work chooses the scene unless the command line names one; else the settings do.
+    std::optional<std::string> runScene = command.scene;
+    std::vector<std::string> kept, keptProblems;
+    if (!KeptWorkWords(command.kept, folder.Path(), runScene, kept, keptProblems, error))
+        return context.Fail(kUsageStatus, error);
+    for (const std::string& problem : keptProblems) {
+        Say(problem);
+        problems.push_back(problem);
+    }
+    return Run(context, folder, settings, runScene ? runScene : settings.scene, kept, problems);
 }

@@ -1,0 +1,174 @@
+// The launcher's --resume, --open and the recordings' codes in --list.
+#include "launcher/kept_work.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "catalogue/catalogue.h"
+#include "platform/login_name.h"
+#include "score/kept_files.h"
+#include "score/score_code.h"
+
+namespace fs = std::filesystem;
+
+namespace launcher {
+
+namespace {
+
+// What the program can be given on its command line as a code: URL-safe characters only (no
+// blank, which would split it), no longer than any code, the scene's digit last. Whether it is
+// a score is the program's strict reading to say.
+bool HasCodeShape(const std::string& text) {
+    const bool safe = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_';
+    });
+    return safe && text.size() >= 2 && text.size() <= SCORE_CODE_MAX_LENGTH && text.back() >= '1' &&
+           text.back() < '1' + SCENE_COUNT;
+}
+
+std::string Trimmed(std::string text) {
+    const auto blank = [](unsigned char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+    return text;
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    char buffer[256];
+    in.read(buffer, sizeof buffer);  // a code is short: more is damage
+    text.assign(buffer, static_cast<std::size_t>(in.gcount()));
+    return Trimmed(text);
+}
+
+// The file of the user's last composition of a scene (0..4).
+fs::path KeptFileOf(const fs::path& folder, int scene) {
+    return folder / KeptScoreFile(LoginName(), SceneTable::fileNames[scene]);
+}
+
+// The scene whose kept composition the user changed last; nothing when none is kept.
+std::optional<int> NewestKeptScene(const fs::path& folder) {
+    std::optional<int> newest;
+    fs::file_time_type newestTime;
+    for (int scene = 0; scene < SCENE_COUNT; ++scene) {
+        std::error_code ec;
+        const fs::file_time_type time = fs::last_write_time(KeptFileOf(folder, scene), ec);
+        if (!ec && (!newest || time > newestTime)) {
+            newest = scene;
+            newestTime = time;
+        }
+    }
+    return newest;
+}
+
+}  // namespace
+
+bool ParseKeptWorkFlag(const std::string& arg, int& i, int argc, char** argv, KeptWork& work) {
+    if (arg == "--resume") {
+        work.resume = true;
+        return true;
+    }
+    if (arg == "--open" && i + 1 < argc) {
+        work.open = argv[++i];
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::string> CodeInText(const std::string& given) {
+    const std::string text = Trimmed(given);
+    const std::size_t query = text.find('?');
+    if (query == std::string::npos && text.find('=') == std::string::npos)
+        return HasCodeShape(text) ? std::optional(text) : std::nullopt;
+    // A page's address: the value of partitura among its others, before any fragment.
+    std::string values = text.substr(query == std::string::npos ? 0 : query + 1);
+    values = values.substr(0, values.find('#'));
+    std::optional<std::string> code;
+    for (std::size_t at = 0; at <= values.size();) {
+        const std::size_t end = std::min(values.find('&', at), values.size());
+        const std::string pair = values.substr(at, end - at);
+        if (pair.starts_with("partitura="))
+            code = pair.substr(10);
+        at = end + 1;
+    }
+    return code && HasCodeShape(*code) ? code : std::nullopt;
+}
+
+bool KeptWorkWords(const KeptWork& work, const fs::path& folder, std::optional<std::string>& scene,
+                   std::vector<std::string>& words, std::vector<std::string>& problems,
+                   std::string& error) {
+    if (work.open && work.resume) {
+        error = "--resume e --open insieme: uno solo alla volta";
+        return false;
+    }
+    std::optional<std::string> code;
+    if (work.open) {
+        code = CodeInText(*work.open);
+        if (!code) {
+            error = "questo non è il codice di una partitura né un link che ne contenga una: " +
+                    *work.open;
+            return false;
+        }
+        const std::string codeScene(1, code->back());
+        if (scene && *scene != codeScene) {
+            error = "la partitura è della scena " + codeScene + ", non della " + *scene;
+            return false;
+        }
+        scene = codeScene;
+    } else if (work.resume) {
+        const std::optional<int> chosen =
+            scene ? std::optional<int>(std::stoi(*scene) - 1) : NewestKeptScene(folder);
+        if (!chosen) {
+            problems.push_back("nessun lavoro da riprendere in " +
+                               (folder / KEPT_SCORES_FOLDER).string() +
+                               ": parte una partitura nuova");
+            return true;
+        }
+        scene = std::to_string(*chosen + 1);
+        const fs::path file = KeptFileOf(folder, *chosen);
+        std::error_code ec;
+        if (!fs::exists(file, ec)) {
+            problems.push_back("nessun lavoro da riprendere per questa scena (" + file.string() +
+                               "): parte una partitura nuova");
+            return true;
+        }
+        code = ReadText(file);
+        if (!HasCodeShape(*code)) {
+            problems.push_back(file.string() + " non contiene una partitura: parte una nuova");
+            return true;
+        }
+    }
+    if (code)
+        words = {"--partitura", *code};
+    return true;
+}
+
+int ListRecordingScores(const fs::path& folder) {
+    std::map<unsigned, std::string> recordings;  // by number
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        unsigned number = 0;
+        if (std::sscanf(name.c_str(), "QUORVEL%u.WAV", &number) == 1 &&
+            name == "QUORVEL" + std::to_string(number) + ".WAV")  // as the program names them
+            recordings[number] = name;
+    }
+    std::printf("Registrazioni in %s: %zu\n", folder.c_str(), recordings.size());
+    for (const auto& [number, name] : recordings) {
+        const std::string code = ReadText(folder / RecordingScoreFile(name));
+        std::printf("  %-16s%s\n", name.c_str(),
+                    HasCodeShape(code) ? code.c_str() : "(partitura non conservata)");
+    }
+    if (!recordings.empty())
+        std::printf("quorvel --open CODICE riapre la partitura di una registrazione\n");
+    return 0;
+}
+
+}  // namespace launcher

@@ -1,0 +1,156 @@
+"""Work that is kept, on the installed program in a real window under Xvfb: three effects
+placed and the program closed with Esc; `quorvel --folder D --resume 3` shows the same score
+pixel for pixel and records the same bytes; a program killed just after a step resumes at that
+step (also by `--resume` alone, the scene changed last); `--open` with the page's address
+opens it too; `--list` names each recording's code. Screenshots are kept in
+QUORVEL_E2E_SHOTS (default: kept_work_shots in the current folder)."""
+
+import os
+import pwd
+
+import harness
+import installed
+
+SHOTS = os.environ.get("QUORVEL_E2E_SHOTS", os.path.join(os.getcwd(), "kept_work_shots"))
+ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+NAME_AREA = (61, 320, 131, 15)  # the picked effect's name, which a code does not hold
+# Three effects into three slots: (palette index, a point of the slot).
+PLACEMENTS = [(4, (400, 140)), (17, (600, 166)), (9, (400, 220))]
+
+
+def effects_of(code):
+    """Each slot's effect index (-1 for none) in a code, as the program writes it."""
+    slots = []
+    for s in range(8):
+        value = 0
+        for c in code[1 + 4 * s:5 + 4 * s]:
+            value = value * 64 + ALPHABET.index(c)
+        slots.append(value // (432 * 432) - 1)
+    return slots
+
+
+def read(path):
+    try:
+        with open(path) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
+
+def client_pixels(display, program, shot):
+    """The client area's rows as bytes, the effect's name blanked out, once two screenshots in
+    a row agree (the program has painted what it was last told)."""
+    last = None
+
+    def settled():
+        nonlocal last
+        now = grab(display, program)
+        same, last = now == last, now
+        return same
+    harness.wait_for("the picture to settle", settled)
+    display.screenshot(os.path.join(SHOTS, shot))
+    return last
+
+
+def grab(display, program):
+    _, _, rows = display.screenshot()
+    ox, oy = program.client_origin()
+    nx, ny, nw, nh = NAME_AREA
+    picture = []
+    for y in range(601):
+        row = bytearray(rows.span(ox, oy + y, 800))
+        if ny <= y < ny + nh:
+            row[nx * 3:(nx + nw) * 3] = bytes(nw * 3)
+        picture.append(bytes(row))
+    return picture
+
+
+def assert_same_picture(a, b, what):
+    for y, (ra, rb) in enumerate(zip(a, b)):
+        if ra != rb:
+            x = next(i for i in range(0, len(ra), 3) if ra[i:i + 3] != rb[i:i + 3]) // 3
+            raise AssertionError(f"{what}: the picture differs first at {x}, {y}")
+
+
+def test(display):
+    os.makedirs(SHOTS, exist_ok=True)
+    tree = installed.Tree()
+    home = installed.temp_folder("quorvel-home-")
+    folder = installed.temp_folder("quorvel-class-")
+    kept = os.path.join(folder, "partiture", pwd.getpwuid(os.geteuid()).pw_name, "CITTA.txt")
+
+    def start(*args):
+        program = harness.Program(display, copy_sounds=False,
+                                  argv=[tree.launcher, "--folder", folder, *args],
+                                  extra_env={"HOME": home, "QUORVEL_SCALE": "1",
+                                             "SDL_DISKAUDIODELAY": "2"})
+        program.wait_window()
+        return program
+
+    def record(program, name):
+        program.key("alt+r")
+        path = os.path.join(folder, name)
+        harness.wait_for(name, lambda: os.path.exists(path))
+        with open(path, "rb") as f:
+            return f.read()
+
+    # The first run: three effects, then Registra and Esc.
+    first = start("3")
+    for effect, point in PLACEMENTS:
+        first.click(62 + 33 * (effect % 5) + 16, 146 + 33 * (effect // 5) + 16)
+        first.click(*point, repeat=2)
+    code = harness.wait_for("the kept composition with three effects",
+                            lambda: (c := read(kept)) and effects_of(c).count(-1) == 5 and c)
+    assert sorted(e for e in effects_of(code) if e >= 0) == [4, 9, 17], code
+    assert code.endswith("3") and len(code) <= 64, code
+    placed = client_pixels(display, first, "1-placed.png")
+    recording = record(first, "QUORVEL0.WAV")
+    assert read(os.path.join(folder, "partiture", "QUORVEL0.txt")) == code
+    first.key("Escape")
+    assert first.wait_exit() == 0
+
+    # Resumed: the same picture, and its recording the same bytes.
+    resumed = start("--resume", "3")
+    assert_same_picture(client_pixels(display, resumed, "2-resumed.png"), placed, "--resume 3")
+    assert record(resumed, "QUORVEL1.WAV") == recording, "the resumed score records otherwise"
+
+    # A step, then a kill: the next resume (no scene: the one changed last) is at that step.
+    resumed.click(400, 140, button=3)
+    step = harness.wait_for("the step kept", lambda: (c := read(kept)) != code and c)
+    assert effects_of(step).count(-1) == 6, step
+    after_step = client_pixels(display, resumed, "3-after-step.png")
+    resumed.kill()
+    again = start("--resume")
+    assert_same_picture(client_pixels(display, again, "4-after-kill.png"), after_step,
+                        "--resume after a kill")
+    again.key("Escape")
+    assert again.wait_exit() == 0
+    leftovers = [n for n in os.listdir(folder) if n.startswith(".quorvel-")]
+    assert leftovers == [], leftovers
+
+    # The page's address, as the browser keeps it, other values and all.
+    link = f"https://scuola.example/quorvel/index.html?scene=3&kiosk=0&partitura={code}#x"
+    opened = start("--open", link)
+    assert_same_picture(client_pixels(display, opened, "5-opened.png"), placed, "--open LINK")
+    opened.key("Escape")
+    assert opened.wait_exit() == 0
+
+    # A damaged code from outside: refused before the program starts, with the reason.
+    out = tree.run("--folder", folder, "--open", "1 2; rm -rf ~", home=home)
+    assert out.returncode == 2 and "non è il codice di una partitura" in out.stderr, out.stderr
+
+    # --list names the code of each recording.
+    out = tree.run("--folder", folder, "--list", home=home)
+    assert out.returncode == 0, out.stderr
+    lines = out.stdout.splitlines()
+    for name in ("QUORVEL0.WAV", "QUORVEL1.WAV"):
+        assert any(line.split() == [name, code] for line in lines), out.stdout
+    print("screenshots in", SHOTS)
+
+
+if __name__ == "__main__":
+    installed.require("Xvfb", "xdotool", "import")
+    if not harness.have_sounds():
+        print("skipped: the sound files are not built")
+        raise SystemExit(harness.SKIP)
+    harness.run(test)
