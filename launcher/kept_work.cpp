@@ -160,7 +160,7 @@ int ListRecordingScores(const fs::path& folder) {
             name == "QUORVEL" + std::to_string(number) + ".WAV")  // as the program names them
             recordings[number] = name;
     }
-    std::printf("Registrazioni in %s: %zu\n", folder.c_str(), recordings.size());
+    std::printf("\nRegistrazioni in %s: %zu\n", folder.c_str(), recordings.size());
     for (const auto& [number, name] : recordings) {
         const std::string code = ReadText(folder / RecordingScoreFile(name));
         std::printf("  %-16s%s\n", name.c_str(),

@@ -16,7 +16,9 @@ NO_LINKS = os.environ.get("QUORVEL_NO_LINKS", "")
 def listing(tree, folder, home, env=None):
     out = tree.run("--folder", folder, "--list", home=home, env=env)
     assert out.returncode == 0 and out.stderr == "", out
-    return {line.split()[0]: line for line in out.stdout.splitlines()[1:-1]}
+    lines = out.stdout.splitlines()
+    end = next(i for i, line in enumerate(lines) if line.startswith("Suoni della classe:"))
+    return {line.split()[0]: line for line in lines[1:end]}  # the sounds, not the recordings
 
 
 def read(path):
