@@ -48,6 +48,10 @@ public:
     // bar to show it.
     virtual void SetTitle(std::string_view utf8) = 0;
     virtual bool IsIconic() const = 0;
+    // Shows the picture over the whole screen, centred on black at the largest scale that fits,
+    // or back in its window. A backend without a screen of its own to fill keeps its place.
+    virtual void SetFullscreen(bool fullscreen) = 0;
+    virtual bool IsFullscreen() const = 0;
 
     // The next input message. With wait, blocks until there is one; returns false when there is
     // none (without wait), or when the window system has gone away.

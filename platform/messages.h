@@ -38,9 +38,17 @@ constexpr std::uint16_t IDCANCEL = 2;
 constexpr std::uint16_t ID_HELP = 0xE146;
 constexpr std::uint16_t ID_EDIT_UNDO = 0xE12B;
 constexpr std::uint16_t ID_EDIT_REDO = 0xE12C;
+// F11: the picture over the whole screen, or back in its window.
+constexpr std::uint16_t ID_VIEW_FULLSCREEN = 0xE150;
 
 // Keys of a WM_KEYDOWN: letters and digits are their upper-case characters.
-enum : std::uint32_t { VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_F1 = 0x70 };
+enum : std::uint32_t {
+    VK_RETURN = 0x0D,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_F1 = 0x70,
+    VK_F11 = 0x7A,
+};
 // Flags of a key message: the modifiers held, and whether it is the key's automatic repeat.
 constexpr std::uint32_t KEY_ALT = 0x1;
 constexpr std::uint32_t KEY_CONTROL = 0x2;

@@ -233,6 +233,8 @@ bool CDialog::Create() {
     m_rect = {0, 0, UnitsToPixelsX(m_template->cx), UnitsToPixelsY(m_template->cy)};
     if (!app.Backend().OpenWindow({m_rect.Width(), m_rect.Height()}))
         return false;
+    if (app.Options().fullscreen.value_or(false))
+        app.Backend().SetFullscreen(true);
     m_canvas = std::make_unique<CCanvas>(m_rect.Width(), m_rect.Height(), app.Backend().Fonts(),
                                          app.DialogBkColour());
     // Points at 96 dots per inch, as a character height.
@@ -284,6 +286,13 @@ void CDialog::DestroyWindow() {
         return;
     AfxGetApp()->Backend().CloseWindow();
     m_created = false;
+}
+
+void CDialog::ToggleFullscreen() {
+    CWinApp& app = *AfxGetApp();
+    // A kiosk's screen stays as it was set.
+    if (!app.Options().kiosk.value_or(false))
+        app.Backend().SetFullscreen(!app.Backend().IsFullscreen());
 }
 
 void CDialog::EndDialog(std::intptr_t result) {
@@ -379,6 +388,8 @@ void CDialog::DefaultHandling(const CMessage& message) {
                 OnOK();
             else if (message.commandId == IDCANCEL)
                 OnCancel();
+            else if (message.commandId == ID_VIEW_FULLSCREEN)
+                ToggleFullscreen();
             else
                 AfxGetApp()->OnCmdMsg(message.commandId);
             break;
@@ -408,6 +419,10 @@ bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
     }
     if (key.key == VK_F1) {
         command.commandId = ID_HELP;
+        return true;
+    }
+    if (key.key == VK_F11 && !(key.keyFlags & MODIFIER_FLAGS)) {
+        command.commandId = ID_VIEW_FULLSCREEN;
         return true;
     }
     if (key.keyFlags & KEY_ALT) {

@@ -145,6 +145,8 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange*) {}
+    // F11's command: the whole screen or the window, except in a kiosk.
+    void ToggleFullscreen();
     bool UpdateData(bool saveAndValidate);
 
     CWnd* GetDlgItem(int id) override;

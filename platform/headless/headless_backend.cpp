@@ -50,6 +50,7 @@ bool CHeadlessBackend::OpenWindow(CSize client) {
     if (m_failWindow)
         return false;
     m_windowOpen = true;
+    m_fullscreen = false;
     m_presented = CSurface(client.cx, client.cy);
     return true;
 }

@@ -40,6 +40,8 @@ public:
     void SetTitle(std::string_view utf8) override { m_title = utf8; }
     CLauncherMessage LauncherMessage() const override { return m_launcherMessage; }
     bool IsIconic() const override { return m_iconic; }
+    void SetFullscreen(bool fullscreen) override { m_fullscreen = fullscreen; }
+    bool IsFullscreen() const override { return m_fullscreen; }
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override { m_cursor = cursor; }
@@ -82,6 +84,7 @@ private:
     bool m_windowOpen = false;
     bool m_failWindow = false;
     bool m_iconic = false;
+    bool m_fullscreen = false;
     CursorHandle m_cursor = nullptr;
     const CSurface* m_bigIcon = nullptr;
     const CSurface* m_smallIcon = nullptr;

@@ -1,46 +1,51 @@
 // The real backend on SDL2.
 //
-// Implemented: the borderless 802 x 603 window with its drawn black border, centred in the
-// display's usable area (top-left where it does not fit), with a taskbar entry, the icon, its
-// title and the X11 class "quorvel"; the keyboard focus taken when the window first shows, on a
-// click and when a message box closes, so that keys reach it with no window manager; the whole
-// window enlarged by a whole factor k, border included (each pixel a k x k block, nearest
-// neighbour): the largest that fits the usable area, or what QUORVEL_SCALE asks for up to that;
-// presenting the changed part of the framebuffer through the window surface, and re-presenting
-// on expose without asking the program; an event-driven loop (SDL_WaitEvent, no polling);
-// mouse messages in client coordinates (window pixels divided by k, rounding down) with
-// key-state flags and double clicks (the framework's count: within 2 client pixels and 500 ms,
-// however long the run), the click that focuses
-// the window included; the pointer held from press to release, the release delivered wherever
-// it happens, and delivered at the last known point when the window loses the focus, is hidden
-// or minimised, or a message box opens; Enter, Esc, F1, Space, letters and digits, with Alt,
+// Implemented: the borderless window, its drawn black border around the 800 x 601 client area,
+// centred in the display's usable area (top-left where it does not fit), with a taskbar entry,
+// the icon, its title and the X11 class "quorvel"; the keyboard focus taken when the window first
+// shows, on a click and when a message box closes, so that keys reach it with no window manager;
+// the whole window, border included, shown at the picture's scale (platform/picture_scale.h):
+// the largest that fits the usable area, or what --scale or QUORVEL_SCALE asks for up to that,
+// exact blocks at whole factors and the sharp rule between them; fullscreen (F11, --fullscreen):
+// the window over the whole display, the picture centred on black at the scale that fits, with
+// or without a window manager; presenting the changed part of the framebuffer through the
+// window surface, and re-presenting on expose without asking the program; an event-driven loop
+// (SDL_WaitEvent, no polling); mouse messages in client coordinates (the window pixel's centre
+// mapped back through the scale) with key-state flags and double clicks (the framework's count:
+// within 2 client pixels and 500 ms, however long the run), the click that focuses the window
+// included; the pointer held from press to release, the release delivered wherever it happens,
+// and delivered at the last known point when the window loses the focus, is hidden or
+// minimised, or a message box opens; Enter, Esc, F1, F11, Space, letters and digits, with Alt,
 // Control and Shift, repeats marked as such (the framework decides which keys take them); quit
-// and close as IDCANCEL; program and system cursors, the program's enlarged k times with their
-// hot spots; the framework's own modal message box (one OK button, whatever the type), at the
-// window's factor; the no-display check; the user's login name, for the kept work.
-// Missing on purpose: moves outside the client area
-// (also while a button is held: only the release comes from there), the middle button's own
-// messages (it shows in MK_MBUTTON only), the mouse wheel, text input and IME, resizing,
-// several displays (the window goes on the first), system cursors at the window's factor (they
-// keep the desktop's own size), a grab that another client takes without taking the focus (SDL
-// does not report it).
+// and close as IDCANCEL; the program's cursors and the framework's own arrow and west-east
+// cursors at the picture's scale with their hot spots; the framework's own modal message box
+// (one OK button, whatever the type), at the picture's scale; the no-display check; the user's
+// login name, for the kept work.
+// Missing on purpose: moves outside the client area (also while a button is held: only the
+// release comes from there), the middle button's own messages (it shows in MK_MBUTTON only), the
+// mouse wheel, text input and IME, resizing by the user, several displays (the window goes on
+// the first), a grab that another client takes without taking the focus (SDL does not report
+// it).
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/login_name.h"
+#include "platform/picture_scale.h"
 #include "platform/sdl/sdl_font_engine.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_sound_device.h"
-#include "platform/sdl/sdl_window_layout.h"
 #include "platform/sdl/sdl_x11_errors.h"
 #include "platform/sdl/sdl_x11_window.h"
+#include "platform/system_cursors.h"
 #include "platform/wnd.h"
 
 namespace {
@@ -75,7 +80,7 @@ struct KeyCode {
 };
 constexpr KeyCode KEYS[] = {
     {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
-    {SDLK_F1, VK_F1},         {SDLK_SPACE, VK_SPACE},
+    {SDLK_F1, VK_F1},         {SDLK_F11, VK_F11},         {SDLK_SPACE, VK_SPACE},
 };
 
 // The framework's key code for SDL's, or 0 for a key the program has no use for.
@@ -102,10 +107,9 @@ struct SurfaceDeleter {
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// An image with its alpha as an SDL surface (icons and cursors), each pixel a scale x scale
-// block.
-Surface ImageWithAlpha(const CSurface& image, std::int32_t scale = 1) {
-    Surface s(SDL_CreateRGBSurfaceWithFormat(0, image.Width() * scale, image.Height() * scale, 32,
+// An image with its alpha as an SDL surface (icons and cursors).
+Surface ImageWithAlpha(const CSurface& image) {
+    Surface s(SDL_CreateRGBSurfaceWithFormat(0, image.Width(), image.Height(), 32,
                                              SDL_PIXELFORMAT_ARGB8888));
     if (!s)
         return s;
@@ -113,39 +117,29 @@ Surface ImageWithAlpha(const CSurface& image, std::int32_t scale = 1) {
     for (std::int32_t y = 0; y < s->h; ++y) {
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
         for (std::int32_t x = 0; x < s->w; ++x) {
-            const ColourValue c = image.At(x / scale, y / scale);
-            row[x] = (Uint32{image.AlphaAt(x / scale, y / scale)} << 24) |
-                     (Uint32{GetRValue(c)} << 16) | (Uint32{GetGValue(c)} << 8) | GetBValue(c);
+            const ColourValue c = image.At(x, y);
+            row[x] = (Uint32{image.AlphaAt(x, y)} << 24) | (Uint32{GetRValue(c)} << 16) |
+                     (Uint32{GetGValue(c)} << 8) | GetBValue(c);
         }
     }
     SDL_UnlockSurface(s.get());
     return s;
 }
 
-// Puts part of a framebuffer on a window, enlarged by the scale with its origin at a window
-// pixel, and shows that part.
-void Blit(SDL_Window* window, const CSurface& screen, const CRect& part, CPoint at,
-          std::int32_t scale, std::vector<std::uint8_t>& staging) {
-    const CRect shown =
-        PresentScaled(screen, part, scale, at, SDL_GetWindowSurface(window), staging);
+// A length of the picture's at the scale, in whole window pixels.
+std::int32_t Scaled(std::int32_t length, double scale) {
+    return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(length * scale)));
+}
+
+// Puts part of a framebuffer (and of its border) on a window as the presentation places it, and
+// shows that part.
+void Blit(SDL_Window* window, const CSurface& screen, const CRect& part,
+          const CPresentation& presentation, std::vector<ColourValue>& staging) {
+    const CRect shown = presentation.Present(screen, part, SDL_GetWindowSurface(window), staging);
     if (shown.IsRectEmpty())
         return;
     const SDL_Rect r{shown.left, shown.top, shown.Width(), shown.Height()};
     SDL_UpdateWindowSurfaceRects(window, &r, 1);
-}
-
-// The border, as wide as a client pixel is shown.
-void DrawBorder(SDL_Window* window, std::int32_t scale) {
-    SDL_Surface* s = SDL_GetWindowSurface(window);
-    if (!s)
-        return;
-    const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
-    const int edge = WINDOW_BORDER * scale;
-    const SDL_Rect edges[] = {{0, 0, s->w, edge},
-                              {0, s->h - edge, s->w, edge},
-                              {0, 0, edge, s->h},
-                              {s->w - edge, 0, edge, s->h}};
-    SDL_FillRects(s, edges, 4, black);
 }
 
 // Breaks text into lines no wider than the width, between words and at line feeds; a word
@@ -272,6 +266,8 @@ bool CSdlBackend::OpenWindow(CSize client) {
         SetTitle(m_title);
     m_windowId = SDL_GetWindowID(m_window.get());
     m_client = client;
+    m_fullscreen = false;
+    UpdatePresentation();
     m_shown = false;
     m_held = 0;
     m_clicks.Reset();
@@ -282,29 +278,76 @@ bool CSdlBackend::OpenWindow(CSize client) {
     return true;
 }
 
-// The window's frame on the first display, and its factor; cursors made at another factor go.
+// The window's frame on the first display: the picture at the scale asked for (--scale, or else
+// QUORVEL_SCALE) where it fits, otherwise at the largest that fits, never below 1.
 CRect CSdlBackend::PlaceWindow(CSize client) {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
         SDL_GetDisplayBounds(0, &usable);
     const CRect area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
-    const CWindowLayout layout = LayOutWindow(client, area, std::getenv("QUORVEL_SCALE"));
-    if (layout.scale != m_scale) {
+    const char* setting = std::getenv("QUORVEL_SCALE");
+    const CScaleRequest request = RequestedScale(AfxGetApp()->Options().scale, setting);
+    if (request.badSetting)
+        std::fprintf(stderr,
+                     "quorvel: QUORVEL_SCALE=%s non è una scala (un numero come 1.5): "
+                     "ignorata\n",
+                     setting);
+    const CSize picture{client.cx + 2 * PICTURE_BORDER, client.cy + 2 * PICTURE_BORDER};
+    return FitPicture(picture, area, request.scale, 1).shown;
+}
+
+void CSdlBackend::UpdatePresentation() {
+    if (!m_window)
+        return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_window.get(), &width, &height);
+    const CSize picture{m_client.cx + 2 * PICTURE_BORDER, m_client.cy + 2 * PICTURE_BORDER};
+    const CRect shown = m_fullscreen ? FitPicture(picture, {0, 0, width, height}, {}, 1).shown
+                                     : CRect{0, 0, width, height};
+    if (shown == m_presentation.Shown())
+        return;
+    m_presentation = CPresentation(m_client, PICTURE_BORDER, shown);
+    // Cursors made at another scale go.
+    if (m_presentation.Scale() != m_scale) {
         SDL_SetCursor(SDL_GetDefaultCursor());
         m_shownCursor = nullptr;
         m_imageCursors.clear();
-        m_scale = layout.scale;
+        m_systemCursors.clear();
+        m_scale = m_presentation.Scale();
     }
-    return layout.frame;
-}
-
-CPoint CSdlBackend::BorderOffset() const {
-    return {WINDOW_BORDER * m_scale, WINDOW_BORDER * m_scale};
 }
 
 CPoint CSdlBackend::ClientPoint(std::int32_t x, std::int32_t y) const {
-    const CPoint p = Unscale({x, y}, m_scale);
-    return {p.x - WINDOW_BORDER, p.y - WINDOW_BORDER};
+    return m_presentation.ScreenPoint({x, y});
+}
+
+void CSdlBackend::SetFullscreen(bool fullscreen) {
+    if (!m_window || fullscreen == m_fullscreen)
+        return;
+    // The window itself covers the display, and the window manager, where there is one, is asked
+    // for its fullscreen state too (so that its panels go); without one (a kiosk session, SDL's
+    // own fullscreen does nothing there) the move and the size alone do it. The size the window
+    // ends up with comes back as a size change, which places the picture again.
+    SDL_Window* window = m_window.get();
+    RequestX11Fullscreen(window, fullscreen);
+    if (fullscreen) {
+        SDL_GetWindowPosition(window, &m_windowed.left, &m_windowed.top);
+        int width = 0, height = 0;
+        SDL_GetWindowSize(window, &width, &height);
+        m_windowed.right = m_windowed.left + width;
+        m_windowed.bottom = m_windowed.top + height;
+        const int index = std::max(0, SDL_GetWindowDisplayIndex(window));
+        SDL_Rect display{0, 0, width, height};
+        SDL_GetDisplayBounds(index, &display);
+        SDL_SetWindowPosition(window, display.x, display.y);
+        SDL_SetWindowSize(window, display.w, display.h);
+    } else {
+        SDL_SetWindowSize(window, m_windowed.Width(), m_windowed.Height());
+        SDL_SetWindowPosition(window, m_windowed.left, m_windowed.top);
+    }
+    m_fullscreen = fullscreen;
+    UpdatePresentation();
+    Redraw();
 }
 
 void CSdlBackend::CloseWindow() {
@@ -357,7 +400,7 @@ void CSdlBackend::Present(const CSurface& screen, const CRect& changed) {
     if (!m_window)
         return;
     m_screen = &screen;
-    Blit(m_window.get(), screen, changed, BorderOffset(), m_scale, m_staging);
+    Blit(m_window.get(), screen, changed, m_presentation, m_staging);
     // The first picture is ready: the window appears with it rather than empty.
     ShowOnce();
 }
@@ -379,9 +422,11 @@ void CSdlBackend::TakeFocus(SDL_Window* window) {
 void CSdlBackend::Redraw() {
     if (!m_window)
         return;
-    DrawBorder(m_window.get(), m_scale);
+    // Black around the picture (in fullscreen), its border, then the framebuffer.
+    if (SDL_Surface* s = SDL_GetWindowSurface(m_window.get()))
+        SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     if (m_screen)
-        Blit(m_window.get(), *m_screen, m_screen->Bounds(), BorderOffset(), m_scale, m_staging);
+        Blit(m_window.get(), *m_screen, m_screen->Bounds(), m_presentation, m_staging);
     SDL_UpdateWindowSurface(m_window.get());
 }
 
@@ -500,8 +545,11 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             if (e.window.windowID != m_windowId)
                 break;
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:  // a new window surface starts empty
+                    UpdatePresentation();
+                    Redraw();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
                     Redraw();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
@@ -525,12 +573,8 @@ void CSdlBackend::Translate(const SDL_Event& e) {
 SDL_Cursor* CSdlBackend::CursorFor(CursorHandle cursor) {
     if (cursor && cursor->image) {
         auto [it, fresh] = m_imageCursors.try_emplace(cursor->image);
-        if (fresh) {
-            // Enlarged with the window, the hot spot on the same image pixel.
-            if (Surface s = ImageWithAlpha(cursor->image->image, m_scale))
-                it->second.reset(SDL_CreateColorCursor(s.get(), cursor->image->hotSpot.x * m_scale,
-                                                       cursor->image->hotSpot.y * m_scale));
-        }
+        if (fresh)
+            it->second = ScaledCursor(*cursor->image);
         if (it->second)
             return it->second.get();
     }
@@ -538,12 +582,32 @@ SDL_Cursor* CSdlBackend::CursorFor(CursorHandle cursor) {
         cursor && cursor->system != SystemCursor::None ? cursor->system : SystemCursor::Arrow;
     auto [it, fresh] = m_systemCursors.try_emplace(shape);
     if (fresh) {
-        const SDL_SystemCursor id = shape == SystemCursor::SizeWE ? SDL_SYSTEM_CURSOR_SIZEWE
-                                    : shape == SystemCursor::Hand ? SDL_SYSTEM_CURSOR_HAND
-                                                                  : SDL_SYSTEM_CURSOR_ARROW;
-        it->second.reset(SDL_CreateSystemCursor(id));
+        // The arrow and the double arrow are the framework's own, at the picture's scale as the
+        // program's are, so that all cursors match; the desktop's own where one is missing.
+        if (const CCursorImage* image = SystemCursorImage(shape))
+            it->second = ScaledCursor(*image);
+        if (!it->second) {
+            const SDL_SystemCursor id = shape == SystemCursor::SizeWE ? SDL_SYSTEM_CURSOR_SIZEWE
+                                        : shape == SystemCursor::Hand ? SDL_SYSTEM_CURSOR_HAND
+                                                                      : SDL_SYSTEM_CURSOR_ARROW;
+            it->second.reset(SDL_CreateSystemCursor(id));
+        }
     }
     return it->second.get();
+}
+
+CSdlBackend::Cursor CSdlBackend::ScaledCursor(const CCursorImage& cursor) const {
+    // Drawn by the sharp rule, the hot spot on the same image pixel.
+    const CSize size{Scaled(cursor.image.Width(), m_scale), Scaled(cursor.image.Height(), m_scale)};
+    const Surface s = ImageWithAlpha(ScaleSharp(cursor.image, size));
+    if (!s)
+        return nullptr;
+    const auto hot = [&](std::int32_t at, std::int32_t length) {
+        // The first window pixel that shows the image's hot-spot pixel.
+        return std::min(length - 1, static_cast<std::int32_t>(std::ceil(at * m_scale - 0.5)));
+    };
+    return Cursor(SDL_CreateColorCursor(s.get(), hot(cursor.hotSpot.x, size.cx),
+                                        hot(cursor.hotSpot.y, size.cy)));
 }
 
 void CSdlBackend::SetCursor(CursorHandle cursor) {
@@ -620,20 +684,21 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
         SDL_GetDisplayUsableBounds(0, &area);
         left = area.x, top = area.y, ownerWidth = area.w, ownerHeight = area.h;
     }
-    // Shown at the window's factor, as the window is.
-    const std::int32_t scale = m_scale;
+    // Shown at the picture's scale, drawn as the picture is.
+    const CRect shown{0, 0, Scaled(width, m_scale), Scaled(height, m_scale)};
+    const CPresentation presentation({width, height}, 0, shown);
     const std::string title = Latin1ToUtf8(caption);
-    Window box(SDL_CreateWindow(title.c_str(), left + (ownerWidth - width * scale) / 2,
-                                top + (ownerHeight - height * scale) / 2, width * scale,
-                                height * scale, SDL_WINDOW_HIDDEN));
+    Window box(SDL_CreateWindow(title.c_str(), left + (ownerWidth - shown.Width()) / 2,
+                                top + (ownerHeight - shown.Height()) / 2, shown.Width(),
+                                shown.Height(), SDL_WINDOW_HIDDEN));
     if (!box)
         return IDOK;
     SetX11WindowClass(box.get(), WINDOW_CLASS);
     if (m_window)
         SDL_SetWindowModalFor(box.get(), m_window.get());
     const std::uint32_t boxId = SDL_GetWindowID(box.get());
-    std::vector<std::uint8_t> staging;
-    Blit(box.get(), canvas.Surface(), canvas.Surface().Bounds(), {0, 0}, scale, staging);
+    std::vector<ColourValue> staging;
+    Blit(box.get(), canvas.Surface(), canvas.Surface().Bounds(), presentation, staging);
     SDL_ShowWindow(box.get());
     TakeFocus(box.get());
 
@@ -658,13 +723,14 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT)
-                    pressedOnButton = button.PtInRect(Unscale({e.button.x, e.button.y}, scale));
+                    pressedOnButton =
+                        button.PtInRect(presentation.ScreenPoint({e.button.x, e.button.y}));
                 break;
             case SDL_MOUSEBUTTONUP:
                 // A click is a press and a release both on the button, as buttons behave.
                 if (e.button.windowID == boxId && e.button.button == SDL_BUTTON_LEFT) {
                     open = !(pressedOnButton &&
-                             button.PtInRect(Unscale({e.button.x, e.button.y}, scale)));
+                             button.PtInRect(presentation.ScreenPoint({e.button.x, e.button.y})));
                     pressedOnButton = false;
                 }
                 break;

@@ -1,5 +1,5 @@
 // The real backend: one borderless SDL window showing the framework's framebuffer inside a
-// drawn border, enlarged by a whole factor where the display has room, its input as the
+// drawn border, as large as the display has room for (or over the whole screen), its input as the
 // framework's messages, cursors, icons, the framework's own message boxes, fonts through SDL2_ttf
 // and fontconfig. Only SDL's type names appear here.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/click_counter.h"
+#include "platform/sdl/sdl_present.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -39,6 +40,8 @@ public:
     void SetTitle(std::string_view utf8) override;
     CLauncherMessage LauncherMessage() const override;
     bool IsIconic() const override;
+    void SetFullscreen(bool fullscreen) override;
+    bool IsFullscreen() const override { return m_fullscreen; }
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override;
@@ -71,10 +74,12 @@ private:
     void Translate(const SDL_Event& event);
     void ReleaseHeldButtons();
     std::uint32_t KeyStateFlags(std::uint32_t buttons) const;
-    // Chooses the window's whole factor for the display and returns the window's frame.
+    // Chooses the window's scale for the display and returns the window's frame.
     CRect PlaceWindow(CSize client);
-    // Where the client area starts in the window, and the client point under a window pixel.
-    CPoint BorderOffset() const;
+    // Shows the picture on the window at its present size: filling it, or in fullscreen at the
+    // largest scale that fits, centred.
+    void UpdatePresentation();
+    // The client point under a window pixel.
     CPoint ClientPoint(std::int32_t x, std::int32_t y) const;
     // Puts the framebuffer and the border on the window again, as after an expose.
     void Redraw();
@@ -83,6 +88,7 @@ private:
     static void TakeFocus(SDL_Window* window);
     void ApplyIcon();
     SDL_Cursor* CursorFor(CursorHandle cursor);
+    Cursor ScaledCursor(const CCursorImage& cursor) const;
 
     std::string m_commandLine;
     std::string m_title;
@@ -94,8 +100,11 @@ private:
     Window m_window;
     std::uint32_t m_windowId = 0;
     CSize m_client;
-    std::int32_t m_scale = 1;  // each client pixel is shown as a block this many pixels a side
-    std::vector<std::uint8_t> m_staging;  // working memory of the enlarged present
+    CPresentation m_presentation;  // the picture on the window
+    double m_scale = 1;            // the picture's scale, which boxes and cursors share
+    bool m_fullscreen = false;
+    CRect m_windowed;                    // the window's frame before it went fullscreen
+    std::vector<ColourValue> m_staging;  // working memory of the present
     bool m_shown = false;
     const CSurface* m_screen = nullptr;  // the framebuffer last presented, while the window lives
     const CSurface* m_icon = nullptr;

@@ -1,18 +1,43 @@
-// Putting the framework's framebuffer on a window surface enlarged by a whole factor, each pixel
-// a block of that many pixels a side (nearest neighbour, so that the picture stays crisp).
+// Putting the framework's framebuffer on a window surface at any scale: inside a black border
+// of its own, drawn by the sharp rule (platform/picture_scale.h) in the surface's own pixel
+// format, and the way back from a window pixel to the framebuffer point under it.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/picture_scale.h"
 #include "platform/surface.h"
 
 struct SDL_Surface;
 
-// Copies the part of the framebuffer onto the target, each pixel a scale x scale block, the
-// framebuffer's origin at the target pixel `at`, in the target's own pixel format. Returns the
-// target rectangle written (empty when nothing was). `staging` is working memory kept by the
-// caller between calls, so that a present allocates nothing.
-CRect PresentScaled(const CSurface& screen, const CRect& part, std::int32_t scale, CPoint at,
-                    SDL_Surface* target, std::vector<std::uint8_t>& staging);
+// Where and how large the picture (the framebuffer and its border) is shown on a surface.
+class CPresentation {
+public:
+    CPresentation() = default;
+    // The framebuffer of the size, with `border` black pixels around it, shown on `shown`.
+    CPresentation(CSize screen, std::int32_t border, const CRect& shown);
+
+    const CRect& Shown() const { return m_shown; }
+    // Shown pixels per picture pixel, across.
+    double Scale() const;
+    // The framebuffer point under a surface pixel: negative, or past the framebuffer, on the
+    // border and beyond it.
+    CPoint ScreenPoint(CPoint pixel) const;
+    // The surface pixels that show some of the part of the framebuffer (or of its border: the
+    // part may reach into it).
+    CRect Covering(const CRect& part) const;
+
+    // Draws the part of the framebuffer, and of its border, onto the target; returns the
+    // surface rectangle written (empty when nothing was). `staging` is working memory kept by
+    // the caller, so that a present allocates nothing.
+    CRect Present(const CSurface& screen, const CRect& part, SDL_Surface* target,
+                  std::vector<ColourValue>& staging) const;
+
+private:
+    CSize m_screen;
+    std::int32_t m_border = 0;
+    CRect m_shown;
+    std::vector<CSharpTap> m_columns, m_rows;
+};

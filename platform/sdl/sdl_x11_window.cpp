@@ -1,6 +1,7 @@
 // The X11 class hint and title, set on the window SDL made: SDL's own class comes from the
 // executable's file name, which a launcher or a renamed copy changes, and its title from the
-// locale.
+// locale; and the fullscreen state asked of the window manager as the desktop's conventions
+// (EWMH) have it.
 #include "platform/sdl/sdl_x11_window.h"
 
 #include <SDL.h>
@@ -65,4 +66,33 @@ void SetX11WindowClass(SDL_Window* window, const char* name) {
     std::string text(name);  // Xlib takes non-const strings
     XClassHint hint{text.data(), text.data()};
     XSetClassHint(display, x11, &hint);
+}
+
+void RequestX11Fullscreen(SDL_Window* window, bool fullscreen) {
+    Display* display = nullptr;
+    Window x11Window = 0;
+    if (!X11Window(window, display, x11Window))
+        return;
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom full = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) {
+        // A shown window asks the window manager, which owns its state now.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = x11Window;
+        e.xclient.message_type = state;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = fullscreen ? 1 : 0;  // add or remove
+        e.xclient.data.l[1] = static_cast<long>(full);
+        e.xclient.data.l[3] = 1;  // asked by an application
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    } else if (fullscreen) {
+        // One not shown yet carries the state it is to be shown in.
+        XChangeProperty(display, x11Window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&full), 1);
+    } else {
+        XDeleteProperty(display, x11Window, state);
+    }
+    XFlush(display);
 }

@@ -1,5 +1,6 @@
 // What a window needs on X11 beyond what SDL sets: its class, by which a taskbar and a desktop
-// entry name it, and a title that does not depend on the C library's locale.
+// entry name it, a title that does not depend on the C library's locale, and the window
+// manager's fullscreen state.
 #pragma once
 
 #include <string>
@@ -13,3 +14,8 @@ void SetX11WindowClass(SDL_Window* window, const char* name);
 // for what Latin-1 lacks). SDL's own setting converts through the locale first and leaves
 // _NET_WM_NAME empty in the "C" locale the program runs in. False on any other video driver.
 bool SetX11WindowTitle(SDL_Window* window, const std::string& utf8);
+
+// Asks the window manager to show the window over the whole screen, above its panels, or no
+// longer; nothing where there is none (the caller moves and sizes the window itself) or on any
+// other video driver.
+void RequestX11Fullscreen(SDL_Window* window, bool fullscreen);

@@ -43,6 +43,9 @@ public:
     void SetIcon(const CSurface* icon, bool big) override;
     void SetTitle(std::string_view utf8) override;
     bool IsIconic() const override { return false; }  // a hidden tab still keeps its canvas
+    // The page fills the browser's window already; the browser's own F11 fills the screen.
+    void SetFullscreen(bool) override {}
+    bool IsFullscreen() const override { return false; }
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override;

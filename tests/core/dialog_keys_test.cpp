@@ -1,5 +1,5 @@
 // The dialog's keyboard path in the framework: which key, with which modifiers, and which touch
-// tap sends which command; which keys take their automatic repeats.
+// tap sends which command; which keys take their automatic repeats; F11's whole screen.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -61,6 +61,9 @@ TEST_F(DialogKeysTest, ShortcutsMnemonicsAndTapsSendTheirCommands) {
         {"Esc held", WM_KEYDOWN, VK_ESCAPE, REPEAT, 0},
         {"F1", WM_KEYDOWN, VK_F1, 0, ID_HELP},
         {"F1 held", WM_KEYDOWN, VK_F1, REPEAT, 0},
+        {"F11", WM_KEYDOWN, VK_F11, 0, ID_VIEW_FULLSCREEN},
+        {"F11 held", WM_KEYDOWN, VK_F11, REPEAT, 0},
+        {"Alt+F11", WM_KEYDOWN, VK_F11, ALT, 0},
         {"Alt+E", WM_KEYDOWN, 'E', ALT, IDC_EXIT},
         {"Ctrl+Alt+E", WM_KEYDOWN, 'E', CTRL | ALT, IDC_EXIT},
         {"Alt+R held", WM_KEYDOWN, 'R', ALT | REPEAT, 0},
@@ -92,5 +95,41 @@ TEST_F(DialogKeysTest, ShortcutsMnemonicsAndTapsSendTheirCommands) {
     dialog.DestroyWindow();
     theApp.m_pMainWnd = nullptr;
 }
+
+// F11 puts the picture over the whole screen and back; --fullscreen starts there; a kiosk keeps
+// its screen as it was started, F11 or not.
+struct FullscreenCase {
+    const char* commandLine;
+    bool atStart, afterF11, afterF11Twice;
+};
+
+class FullscreenTest : public DialogFixture, public ::testing::WithParamInterface<FullscreenCase> {
+protected:
+    FullscreenTest() : DialogFixture(GetParam().commandLine) {}
+};
+
+TEST_P(FullscreenTest, F11TogglesTheWholeScreenUnlessInAKiosk) {
+    const FullscreenCase& c = GetParam();
+    Start();
+    EXPECT_EQ(backend.IsFullscreen(), c.atStart);
+    Key(VK_F11);
+    while (dialog->PumpMessage(false)) {
+    }
+    EXPECT_EQ(backend.IsFullscreen(), c.afterF11);
+    Key(VK_F11);
+    while (dialog->PumpMessage(false)) {
+    }
+    EXPECT_EQ(backend.IsFullscreen(), c.afterF11Twice);
+    EXPECT_FALSE(dialog->IsEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, FullscreenTest,
+    ::testing::Values(FullscreenCase{"/usr/bin/quorvel 1", false, true, false},
+                      FullscreenCase{"/usr/bin/quorvel --fullscreen 2", true, false, true},
+                      FullscreenCase{"/usr/bin/quorvel --fullscreen --no-fullscreen 2", false, true,
+                                     false},
+                      FullscreenCase{"/usr/bin/quorvel --kiosk 1", false, false, false},
+                      FullscreenCase{"/usr/bin/quorvel --kiosk --fullscreen 1", true, true, true}));
 
 }  // namespace

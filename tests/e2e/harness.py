@@ -4,6 +4,7 @@ folder of its own with SDL's disk audio driver, xdotool for input, screenshots r
 Every wait has a deadline; nothing sleeps for a fixed time. A test that cannot run here (no
 program, no Xvfb) exits with SKIP (77)."""
 
+import functools
 import os
 import shutil
 import signal
@@ -151,11 +152,12 @@ _made_folders = []  # removed when the test passes; kept to look at when it fail
 
 class Program:
     """The program started on a display in a fresh folder holding copies of the 30 WAV files,
-    with its sound written by SDL's disk driver to audio.raw in that folder. With a scale, the
-    window's factor is asked for through QUORVEL_SCALE; either way the test speaks in client
-    coordinates and the factor the window shows is taken from its size."""
+    with its sound written by SDL's disk driver to audio.raw in that folder. The window's scale is
+    asked for through QUORVEL_SCALE: 1, the window's own size, unless a test asks for another
+    (None: the scale that fits the screen). Either way the test speaks in client coordinates, and
+    the scale the window shows is taken from its size."""
 
-    def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None, scale=None,
+    def __init__(self, display, scene=None, folder=None, copy_sounds=True, user=None, scale=1,
                  argv=None, extra_env=None):
         """argv: another command in place of the program with the scene (an installed launcher);
         extra_env: variables added to its environment."""
@@ -190,7 +192,8 @@ class Program:
             ids = self.display.xdotool("search", "--onlyvisible", "--pid", self.proc.pid)
             return ids.split()[0] if ids else None
         self.window = wait_for("the program's window", find)
-        self.scale = max(1, self.geometry()[2] // 802)
+        self.shown = self.geometry()[2:]
+        self.scale = self.shown[0] / PICTURE[0]
         return self.window
 
     def geometry(self):
@@ -200,20 +203,30 @@ class Program:
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
     def client_origin(self):
+        """The screen pixel where the client area starts, inside the border."""
         x, y, _, _ = self.geometry()
-        return x + self.scale, y + self.scale  # inside the border, one client pixel wide
+        return (x + shown_pixels(0, PICTURE[0], self.shown[0])[0],
+                y + shown_pixels(0, PICTURE[1], self.shown[1])[0])
+
+    def _at(self, cx, cy, origin, which):
+        ox, oy = origin or self.client_origin()
+        first = [shown_pixels(0, PICTURE[a], self.shown[a])[0] for a in (0, 1)]
+        return tuple(o + which(shown_pixels(c, PICTURE[a], self.shown[a])) - first[a]
+                     for a, (o, c) in enumerate(((ox, cx), (oy, cy))))
 
     def pointer_at(self, cx, cy, origin=None):
-        """The screen pixel for the pointer at a client point: the last of its block, so that a
-        factor's division must round down to find it."""
-        ox, oy = origin or self.client_origin()
-        k = self.scale
-        return ox + k * cx + k - 1, oy + k * cy + k - 1
+        """The screen pixel for the pointer at a client point: the last of the window pixels
+        that show it, so that the way back must round down to find it."""
+        return self._at(cx, cy, origin, lambda run: run[-1])
 
     def pixel_at(self, rows, cx, cy, origin=None):
-        """A client pixel on a screenshot (the first of its block)."""
+        """A client pixel on a screenshot: of the window pixels that show it, the one that mixes
+        least of its neighbours in (the one pixel at the window's own size, the first of its
+        block at a whole factor). Between whole factors its colour may be a few levels off."""
         ox, oy = origin or self.client_origin()
-        return rows[oy + self.scale * cy][ox + self.scale * cx]
+        x, y = (o + purest(c, PICTURE[a], self.shown[a]) - purest(0, PICTURE[a], self.shown[a])
+                for a, (o, c) in enumerate(((ox, cx), (oy, cy))))
+        return rows[y][x]
 
     def move_to(self, cx, cy):
         self.display.xdotool("mousemove", "--sync", *self.pointer_at(cx, cy))
@@ -239,6 +252,89 @@ class Program:
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
+
+
+PICTURE = (802, 603)  # the client area and its border, in client pixels
+
+
+@functools.lru_cache(maxsize=None)
+def shown_pixels(c, length, shown):
+    """The window pixels, along one axis, that show client pixel c (-1 and length - 2 are the
+    border's) of a picture of the length shown at `shown` pixels: those whose centre falls in
+    it, as the program maps the pointer back."""
+    p = c + 1
+    under = lambda x: (2 * x + 1) * length // (2 * shown)
+    x = max(0, p * shown // length - 1)
+    while x > 0 and under(x - 1) >= p:
+        x -= 1
+    while under(x) < p:
+        x += 1
+    run = [x]
+    while under(run[-1] + 1) == p:
+        run.append(run[-1] + 1)
+    return tuple(run)
+
+
+@functools.lru_cache(maxsize=None)
+def _sharp_taps(length, shown):
+    return sharp_taps(length, shown)
+
+
+def sharp_taps(length, shown):
+    """For each of the shown pixels of an axis, (the picture pixel it shows, 256ths of the next
+    one mixed in): the program's sharp rule, nearest neighbour to the whole factor above, then
+    reduced smoothly."""
+    factor = max(1, (shown + length - 1) // length)
+    enlarged = factor * length
+    taps = []
+    for x in range(shown):
+        at = (2 * x + 1) * enlarged - shown
+        whole, part = divmod(at, 2 * shown)
+        first, second = whole // factor, min(whole + 1, enlarged - 1) // factor
+        nxt = 0 if first == second else (part * 256 + shown) // (2 * shown)
+        taps.append((second, 0) if nxt >= 256 else (first, nxt))
+    return taps
+
+
+@functools.lru_cache(maxsize=None)
+def purest(c, length, shown):
+    """The window pixel, along one axis, that shows client pixel c with the least of another."""
+    taps = _sharp_taps(length, shown)
+    p = c + 1
+
+    def other(x):
+        pixel, nxt = taps[x]
+        return nxt if pixel == p else 256 - nxt if pixel + 1 == p else 257
+    run = shown_pixels(c, length, shown)
+    around = range(max(0, run[0] - 1), min(shown, run[-1] + 2))
+    return min(around, key=lambda x: (other(x), x))
+
+
+def mix(a, b, nxt):
+    """Two rows of bytes mixed, nxt 256ths of the second, each byte rounded as the program
+    does."""
+    return bytes((u * (256 - nxt) + v * nxt + 128) >> 8 for u, v in zip(a, b))
+
+
+def sharp_enlarge(picture, width, height, shown_width, shown_height):
+    """The picture (rows of bytes, three per pixel) drawn at the shown size by the sharp rule:
+    mixed across, then down, as the program does."""
+    columns = sharp_taps(width, shown_width)
+    wide = []
+    for row in picture:
+        line = bytearray()
+        for pixel, nxt in columns:
+            a = row[3 * pixel:3 * pixel + 3]
+            line += mix(a, row[3 * pixel + 3:3 * pixel + 6], nxt) if nxt else a
+        wide.append(bytes(line))
+    return [mix(wide[pixel], wide[pixel + 1], nxt) if nxt else wide[pixel]
+            for pixel, nxt in sharp_taps(height, shown_height)]
+
+
+def near(a, b, levels=40):
+    """Two colours within the levels in every channel: a client pixel read between whole
+    factors, where the window may mix a little of its neighbours in."""
+    return all(abs(u - v) <= levels for u, v in zip(a, b))
 
 
 def run(test, width=1024, height=768):

@@ -95,17 +95,21 @@ class Road:
     def at(self, rows, x, y):
         return self.program.pixel_at(rows, x, y, self.origin)
 
+    def shows(self, rows, x, y, colour):
+        """Whether the client pixel shows the colour (nearly, between whole factors)."""
+        return harness.near(self.at(rows, x, y), colour)
+
     def slots_in_row(self, rows, row):
         """(left, right) of each slot rectangle in a track row, read on the screen below the
         labels: a black outline column next to the fill."""
         y = 126 + 27 * row + 22
         lefts, rights = [], []
         for x in range(345, 779):
-            if self.at(rows, x, y) != BLACK:
+            if not self.shows(rows, x, y, BLACK):
                 continue
-            if self.at(rows, x + 1, y) == FILL:
+            if self.shows(rows, x + 1, y, FILL):
                 lefts.append(x)
-            if self.at(rows, x - 1, y) == FILL:
+            if self.shows(rows, x - 1, y, FILL):
                 rights.append(x + 1)
         return list(zip(lefts, rights))
 
@@ -188,27 +192,28 @@ def loud_part(samples, size):
     return 0
 
 
-def road(display, shots=SHOTS):
-    """The road in a window on the display, at whatever factor the window is shown: every step
-    is given in client coordinates, and the recording must be the reference byte for byte."""
+def road(display, shots=SHOTS, scale=1):
+    """The road in a window on the display, at the scale asked for (None: the one that fits the
+    screen): every step is given in client coordinates, and the recording must be the reference
+    byte for byte."""
     os.makedirs(shots, exist_ok=True)
     folder = tempfile.mkdtemp(prefix="quorvel-road-")
     try:
         prepare_folder(folder)
-        program = harness.Program(display, folder=folder, copy_sounds=False)
+        program = harness.Program(display, folder=folder, copy_sounds=False, scale=scale)
         program.wait_window()
         r = Road(display, program, shots)
         ambience = wav_data(os.path.join(folder, "MARE.WAV"))
         audio = Audio(program.audio, ambience)
-        r.wait_screen("the score", lambda s: r.at(s, 344, 125) == BLACK and
-                      r.at(s, 400, 140) == FILL, "start")
+        r.wait_screen("the score", lambda s: r.shows(s, 344, 125, BLACK) and
+                      r.shows(s, 400, 140, FILL), "start")
 
         # An icon: its name shows below the palette and its preview plays.
         audio.wait_past(RATE // 2, "the ambience in the audio output")
         before_pick = audio.size()
         program.click(*LEONESSA[0])
         r.wait_screen("the effect's name", lambda s: sum(
-            r.at(s, x, y) == TEXT for y in range(320, 335) for x in range(61, 192)) > 10, "pick")
+            r.shows(s, x, y, TEXT) for y in range(320, 335) for x in range(61, 192)) > 10, "pick")
         lion = wav_data(os.path.join(folder, "LION.WAV"))
         audio.wait_past(before_pick + len(lion) + RATE, "the preview to play out")
         rest, _ = audio.residual()
@@ -300,7 +305,7 @@ def unwritable(display):
         program.wait_window()
         r = Road(display, program, SHOTS)
         r.count = 20
-        r.wait_screen("the score", lambda s: r.at(s, 400, 140) == FILL, "ro_start")
+        r.wait_screen("the score", lambda s: r.shows(s, 400, 140, FILL), "ro_start")
         program.click(*LEONESSA[0])
         program.click(400, 140, repeat=2)
         r.wait_screen("the name in slot 0", lambda s: r.label_centre(s, 0, 345, 454) is not None,

@@ -1,7 +1,7 @@
-"""The real program at twice its size on a 2048 x 1536 screen: the window is 1604 x 1206 at
-(222, 165), every client pixel a 2 x 2 block of the pixel the same screen shows at factor 1
-(QUORVEL_SCALE=1), and the child's road of the editor's test, done at the enlarged window's
-pixels, records the same file byte for byte. Screenshots are kept in QUORVEL_E2E_SHOTS (default:
+"""The real program at twice its size on a 2048 x 1536 screen (QUORVEL_SCALE=2): the window is
+1604 x 1206 at (222, 165), every client pixel a 2 x 2 block of the pixel the same screen shows
+at factor 1 (QUORVEL_SCALE=1), and the child's road of the editor's test, done at the enlarged
+window's pixels, records the same file byte for byte. Screenshots are kept in QUORVEL_E2E_SHOTS (default:
 scaling_shots here)."""
 
 import os
@@ -17,7 +17,7 @@ def client_picture(display, program):
     """The client area on the screen as rows of bytes, one pixel of each block."""
     rows = display.screenshot()[2]
     ox, oy = program.client_origin()
-    k = program.scale
+    k = round(program.scale)
     picture = []
     for y in range(CLIENT[1]):
         line = rows.span(ox, oy + k * y, CLIENT[0] * k)
@@ -29,7 +29,7 @@ def block_faults(rows, program, plain):
     """Where the enlarged window differs from the plain picture: every client pixel must be a
     whole block of the plain pixel, inside a black border as wide as a block."""
     ox, oy = program.client_origin()
-    k = program.scale
+    k = round(program.scale)
     for y in range(CLIENT[1]):
         expected = b"".join(plain[y][3 * x:3 * x + 3] * k for x in range(CLIENT[0]))
         for dy in range(k):
@@ -61,7 +61,7 @@ def test(display):
     plain_program.key("Escape")
     assert plain_program.wait_exit() == 0
 
-    program = harness.Program(display)
+    program = harness.Program(display, scale=2)
     program.wait_window()
     assert program.geometry() == (222, 165, 1604, 1206), program.geometry()
     assert program.scale == 2
@@ -78,7 +78,7 @@ def test(display):
     program.key("Escape")
     assert program.wait_exit() == 0
 
-    test_editor_road.road(display, shots=SHOTS)
+    test_editor_road.road(display, shots=SHOTS, scale=2)
 
 
 if __name__ == "__main__":
