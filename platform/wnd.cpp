@@ -291,7 +291,7 @@ void CDialog::DestroyWindow() {
 void CDialog::ToggleFullscreen() {
     CWinApp& app = *AfxGetApp();
     // A kiosk's screen stays as it was set.
-    if (!app.Options().kiosk.value_or(false))
+    if (!Kiosk())
         app.Backend().SetFullscreen(!app.Backend().IsFullscreen());
 }
 

@@ -182,7 +182,7 @@ class Program:
         self.proc = subprocess.Popen(argv, cwd=self.folder, env=env, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.window = None
-        self.scale = 1
+        self._shown = (None, None)
 
     def wait_window(self):
         def find():
@@ -192,9 +192,18 @@ class Program:
             ids = self.display.xdotool("search", "--onlyvisible", "--pid", self.proc.pid)
             return ids.split()[0] if ids else None
         self.window = wait_for("the program's window", find)
-        self.shown = self.geometry()[2:]
-        self.scale = self.shown[0] / PICTURE[0]
         return self.window
+
+    @property
+    def shown(self):
+        """The window's size, read once for each window it is asked of."""
+        if self._shown[0] != self.window:
+            self._shown = (self.window, tuple(self.geometry()[2:]))
+        return self._shown[1]
+
+    @property
+    def scale(self):
+        return self.shown[0] / PICTURE[0]
 
     def geometry(self):
         """(x, y, width, height) of the window on the screen."""
