@@ -852,11 +852,45 @@
     announce(text) {
       $('picked').textContent = text;
     },
+    keepScoreCode: keepScoreInAddress,
     programEnded() {
       stop();
       showEnded();
     },
   };
+
+  // ---- the composition kept in the address
+
+  // After every step the address holds the scene and the score's code, every other value as
+  // it was, so that a reload, Ricomincia, a bookmark or a link sent to another pupil reopens
+  // it; it replaces the address in place, adding no step to the browser's history.
+  function keepScoreInAddress(code) {
+    const values = {scene: code.slice(-1), partitura: code};
+    const named = (pair) => {
+      const name = pair.split('=')[0];
+      try {
+        return decodeURIComponent(name.replace(/\+/g, ' '));
+      } catch {
+        return name;
+      }
+    };
+    const done = new Set();
+    const pairs = [];
+    for (const pair of location.search.slice(1).split('&')) {
+      const name = named(pair);
+      if (!(name in values)) {
+        pairs.push(pair);
+      } else if (!done.has(name)) {  // the first is the one read; a repeat of it goes
+        pairs.push(`${name}=${values[name]}`);
+        done.add(name);
+      }
+    }
+    for (const name of Object.keys(values))
+      if (!done.has(name))
+        pairs.push(`${name}=${values[name]}`);
+    const search = pairs.filter((pair) => pair !== '').join('&');
+    history.replaceState(history.state, '', `${location.pathname}?${search}${location.hash}`);
+  }
 
   // ---- the end page: start again from the address, which holds the scene and the score
 

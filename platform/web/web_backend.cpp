@@ -9,7 +9,8 @@
 // drag, a long press as a right click, taps of two or three fingers), flagged MK_TOUCH; keys by
 // character with Alt, Control, Shift and repeat; the cursors as
 // CSS cursors; the message box as a modal HTML dialog; the icon as the page's icon; a static
-// text's change said in the page's live region.
+// text's change said in the page's live region; the composition's code kept in the page's
+// address.
 // Missing on purpose: moves outside the client area (also while a button is held: only the
 // release comes from there), the middle button's own messages (it shows in MK_MBUTTON only),
 // the wheel, text input and IME; minimising (a hidden tab keeps its canvas, IsIconic is false).
@@ -65,6 +66,9 @@ EM_JS(void, web_present, (const void* pixels, int stride, int x, int y, int w, i
 EM_JS(void, web_open_window, (int w, int h), { Module.page.openWindow(w, h); });
 EM_JS(void, web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, web_close_window, (), { Module.page.closeWindow(); });
+EM_JS(void, web_keep_score_code, (const char* code), {
+    Module.page.keepScoreCode(UTF8ToString(code));
+});
 EM_JS(int, web_poll_event, (std::int32_t* out), {
     const e = Module.page.pollEvent();
     if (!e) return 0;
@@ -151,6 +155,10 @@ void CWebBackend::SetIcon(const CSurface* icon, bool big) {
         return;
     const std::vector<std::uint8_t> rgba = Rgba(*icon);
     web_set_icon(rgba.data(), icon->Width(), icon->Height());
+}
+
+void CWebBackend::ShowScoreCode(std::string_view code) {
+    web_keep_score_code(std::string(code).c_str());
 }
 
 void CWebBackend::SetTitle(std::string_view utf8) {

@@ -42,6 +42,7 @@ public:
     void CloseWindow() override;
     void SetIcon(const CSurface* icon, bool big) override;
     void SetTitle(std::string_view utf8) override;
+    void ShowScoreCode(std::string_view code) override;
     bool IsIconic() const override { return false; }  // a hidden tab still keeps its canvas
     // The page fills the browser's window already; the browser's own F11 fills the screen.
     void SetFullscreen(bool) override {}
