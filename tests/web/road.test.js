@@ -72,8 +72,7 @@ test('by mouse: each Record downloads the desktop\'s recording, numbering goes o
          await page.reload();
          await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
                                     {timeout: s.DEADLINE});
-         // The score starts empty again (an empty score records nothing): the same road.
-         await walkByMouse(page, MOUSE_ROAD);
+         // The address holds the score, so the reload reopens it as it was: the same recording.
          const third = await record(page);
          assert.strictEqual(third.name, 'QUORVEL2.WAV');
          assert.ok(third.bytes.equals(expected['QUORVEL0.WAV']), 'the same recording, numbered on');
