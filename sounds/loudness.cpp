@@ -218,9 +218,10 @@ void LimitTruePeaks(std::vector<float>& samples, double rate, double ceilingDbtp
     }
     // Whatever is left over is a hair: a plain scale takes it away.
     const double left = LargestOf(TruePeakEnvelope(samples));
-    if (left > ceiling)
+    if (left > ceiling) {
         for (float& s : samples)
             s = static_cast<float>(s * (ceiling / left));
+    }
 }
 
 void BringToLoudness(std::vector<float>& samples, double rate, double targetLufs) {

@@ -1,8 +1,8 @@
 // The loudness stage every sound file passes through before it is written: integrated loudness,
 // scaling to a target with a look-ahead true-peak limiter, quiet gaps made silent, and dithered
-// quantisation to 8 bits. A
-// small library of its own (quorvel_loudness), so that a tool importing a user's sounds treats
-// them exactly as the generator treats its own. Depends on nothing but the standard library.
+// quantisation to 8 bits. A small library of its own (quorvel_loudness), so that a tool
+// importing a user's sounds treats them exactly as the generator treats its own. Its header
+// depends on nothing but the standard library.
 #pragma once
 
 #include <cstdint>

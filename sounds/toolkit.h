@@ -104,9 +104,9 @@ Signal NoiseBurst(double seconds, double decay, Rng& rng);
 void SoftClip(Signal& x, double drive);
 
 // Finishing, at the file rate, through the loudness stage. An effect is filtered down, freed of
-// DC, given its fades, brought to the effects' loudness and its quiet gaps made silent; an ambience
-// (built as a loop at the working rate) is filtered down around its loop and brought to the
-// ambiences' loudness.
+// DC, given its fades, brought to the effects' loudness and its quiet gaps made silent; an
+// ambience (built as a loop at the working rate) is filtered down around its loop and brought
+// to the ambiences' loudness.
 Signal FinishEffect(const Signal& work);
 Signal FinishAmbience(const Signal& loop);
 

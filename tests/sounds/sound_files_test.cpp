@@ -21,6 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using measures::Db;
+using measures::EnvelopeDb;
+using measures::RmsDb;
 
 const char* const kEffects[] = {"BLACKBRD", "CANE",     "CATCRY",   "LION",     "COW2",
                                 "HORSE",    "ELEPHNT1", "PAPERO",   "MOTORCYC", "CARSKIDS",
@@ -64,33 +67,11 @@ std::vector<double> Samples(const std::vector<std::uint8_t>& file) {
     return s;
 }
 
-double Db(double v) {
-    return 20.0 * std::log10(std::max(v, 1e-9));
-}
-
-double RmsDb(const std::vector<double>& s, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i)
-        sum += s[i] * s[i];
-    return Db(std::sqrt(sum / std::max<std::size_t>(to - from, 1)));
-}
-
 double PeakDb(const std::vector<double>& s) {
     double peak = 0.0;
     for (double v : s)
         peak = std::max(peak, std::fabs(v));
     return Db(peak);
-}
-
-// RMS in dB of consecutive windows of the given length, every hop seconds (the window's length
-// unless told).
-std::vector<double> EnvelopeDb(const std::vector<double>& s, double window, double hop = 0.0) {
-    const auto n = static_cast<std::size_t>(window * kRate);
-    const auto step = hop > 0.0 ? static_cast<std::size_t>(hop * kRate) : n;
-    std::vector<double> e;
-    for (std::size_t i = 0; i + n <= s.size(); i += step)
-        e.push_back(RmsDb(s, i, i + n));
-    return e;
 }
 
 // The loudest of the windows from..to (indices, to past the end allowed).
@@ -102,10 +83,7 @@ double Loudest(const std::vector<double>& e, std::size_t from = 0, std::size_t t
 // attack stands out over what still rings), each at least 6 dB over the window 60 ms before,
 // within 15 dB of the loudest and half a second after the last; before the start is silence.
 int Strokes(const std::vector<double>& s) {
-    std::vector<double> slope(s.size(), 0.0);
-    for (std::size_t i = 1; i < s.size(); ++i)
-        slope[i] = s[i] - s[i - 1];
-    const std::vector<double> e = EnvelopeDb(slope, 0.02);
+    const std::vector<double> e = EnvelopeDb(measures::Slope(s), 0.02);
     const double top = Loudest(e);
     int strokes = 0;
     double last = -1.0;
@@ -305,8 +283,8 @@ TEST_F(SoundFiles, TheHorsesGallopFollowsItsWhinnySomeSixLuUnder) {
 TEST_F(SoundFiles, TheHorsesWhinnyPulsesQuicklyAndUnevenly) {
     const std::vector<double> s = Samples(File("HORSE"));
     const std::vector<double> whinny(s.begin() + measures::At(0.1), s.begin() + measures::At(1.45));
-    const std::vector<double> intervals = measures::Differences(
-        measures::Pulses(measures::EnvelopeDb(whinny, 0.015, 0.005), 0.005, 1.5));
+    const std::vector<double> intervals =
+        measures::Differences(measures::Pulses(EnvelopeDb(whinny, 0.015, 0.005), 0.005, 1.5));
     ASSERT_GE(intervals.size(), 5u);
     const double rate = 1.0 / measures::Mean(intervals);
     EXPECT_GE(rate, 10.0);
@@ -319,7 +297,7 @@ TEST_F(SoundFiles, TheHorsesWhinnyPulsesQuicklyAndUnevenly) {
 // 250 Hz to its top over a quarter to two fifths of a second, and falls before it ends.
 TEST_F(SoundFiles, TheElephantTrumpetsATone) {
     const std::vector<double> s = Samples(File("ELEPHNT1"));
-    const std::vector<double> e = measures::EnvelopeDb(s, 0.04, 0.02);
+    const std::vector<double> e = EnvelopeDb(s, 0.04, 0.02);
     const double top = Loudest(e);
     double tone = 0.0;
     double weight = 0.0;
@@ -357,7 +335,7 @@ TEST_F(SoundFiles, TheElephantTrumpetsATone) {
 TEST_F(SoundFiles, TheMachineGunFiresDistinctRounds) {
     const std::vector<double> s = Samples(File("GUNFIRE2"));
     constexpr double kHop = 0.005;
-    const std::vector<double> cracks = measures::EnvelopeDb(measures::Slope(s), kHop, kHop);
+    const std::vector<double> cracks = EnvelopeDb(measures::Slope(s), kHop, kHop);
     const std::vector<double> rounds = measures::Onsets(cracks, kHop, 0.015, 10.0, 20.0, 0.025);
     ASSERT_GE(rounds.size(), 10u);
     const double rate = 1.0 / measures::Median(measures::Differences(rounds));
@@ -365,8 +343,8 @@ TEST_F(SoundFiles, TheMachineGunFiresDistinctRounds) {
     EXPECT_LE(rate, 15.0);
     const std::size_t from = measures::At(rounds.front());
     const std::size_t to = measures::At(rounds.back() + 0.08);
-    EXPECT_GE(PeakDb(s) - measures::RmsDb(s, from, to), 15.0);
-    const std::vector<double> e = measures::EnvelopeDb(s, 0.02, 0.01);
+    EXPECT_GE(PeakDb(s) - RmsDb(s, from, to), 15.0);
+    const std::vector<double> e = EnvelopeDb(s, 0.02, 0.01);
     const auto lastRound = static_cast<std::size_t>(rounds.back() / 0.01);
     EXPECT_LT(Loudest(e, lastRound + 10), Loudest(e, lastRound, lastRound + 4) - 12.0);
 }
@@ -376,7 +354,7 @@ TEST_F(SoundFiles, TheMachineGunFiresDistinctRounds) {
 // loudest, 30 ms or longer.
 TEST_F(SoundFiles, TheDogsFiveBarksAreEachTheirOwn) {
     const std::vector<double> s = Samples(File("CANE"));
-    const std::vector<double> e = measures::EnvelopeDb(s, 0.01, 0.01);
+    const std::vector<double> e = EnvelopeDb(s, 0.01, 0.01);
     const double top = Loudest(e);
     std::vector<std::vector<double>> spectra;
     std::size_t start = 0;
@@ -401,7 +379,7 @@ TEST_F(SoundFiles, TheDogsFiveBarksAreEachTheirOwn) {
 TEST_F(SoundFiles, TheCarsSquealSlidesDownAndStops) {
     const std::vector<double> s = Samples(File("CARSKIDS"));
     constexpr double kHop = 0.02;
-    const std::vector<double> e = measures::EnvelopeDb(s, 0.04, kHop);
+    const std::vector<double> e = EnvelopeDb(s, 0.04, kHop);
     const double top = Loudest(e);
     std::size_t first = e.size();
     std::size_t last = 0;

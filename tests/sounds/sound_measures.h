@@ -81,10 +81,12 @@ inline double RmsDb(const std::vector<double>& s, std::size_t from, std::size_t 
     return PowerDb(sum / std::max<std::size_t>(to > from ? to - from : 0, 1));
 }
 
-// RMS in dB of windows `window` seconds long, one every `hop` seconds.
-inline std::vector<double> EnvelopeDb(const std::vector<double>& s, double window, double hop) {
+// RMS in dB of windows `window` seconds long, one every `hop` seconds (one after the other
+// unless told).
+inline std::vector<double> EnvelopeDb(const std::vector<double>& s, double window,
+                                      double hop = 0.0) {
     const std::size_t n = At(window);
-    const std::size_t step = std::max<std::size_t>(1, At(hop));
+    const std::size_t step = std::max<std::size_t>(1, At(hop > 0.0 ? hop : window));
     std::vector<double> e;
     for (std::size_t i = 0; i + n <= s.size(); i += step)
         e.push_back(RmsDb(s, i, i + n));
