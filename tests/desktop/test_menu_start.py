@@ -1,8 +1,8 @@
 """The installed program started as the menu starts it (no terminal), in a real window under
 Xvfb: the window's title for panels, the launcher's failure shown alone in the program's box
 (and the launcher's status and line kept), what leaves the program without a sound shown over
-it, a kiosk session that Enter, Esc and Esci do not end and Ctrl+Alt+Q does, and the system's
-own words in Italian under it_IT.UTF-8. Screenshots are kept in QUORVEL_E2E_SHOTS."""
+it, a kiosk session that Enter, Esc and Esci do not end and Ctrl+Alt+Q does, the build's own
+launcher working in the music folder, and the system's own words in Italian under it_IT.UTF-8. Screenshots are kept in QUORVEL_E2E_SHOTS."""
 
 import os
 import subprocess
@@ -137,6 +137,19 @@ def test(display):
     program.key("ctrl+alt+q")
     assert program.wait_exit() == 0
     os.remove(settings)
+
+    # The build's own launcher, as scripts/run starts it: the program runs in the music folder
+    # with links into the build's sounds, so that no recording lands in the build.
+    fresh = installed.temp_folder("quorvel-home-")
+    program = harness.Program(display, copy_sounds=False, extra_env={"HOME": fresh},
+                              argv=[os.path.join(installed.BUILD, "launcher", "quorvel"), "4"])
+    main_window(display, program, "In campagna")
+    music = os.path.join(fresh, "Music", "Quorvel")
+    assert os.readlink(f"/proc/{program.proc.pid}/cwd") == music
+    target = os.path.realpath(os.path.join(music, "MARE.WAV"))
+    assert target == os.path.realpath(os.path.join(installed.BUILD, "sounds", "MARE.WAV")), target
+    program.key("Escape")
+    assert program.wait_exit() == 0
 
     # The system's own words in Italian, accents whole, under it_IT.UTF-8 (a locale made here
     # when the machine has its sources but not the compiled locale).
