@@ -57,9 +57,12 @@ def check_files(tree):
     main = desktop["Desktop Entry"]
     assert main["Exec"] == "quorvel" and main["StartupWMClass"] == "quorvel", dict(main)
     assert main["Icon"] == "quorvel" and main["Comment[it]"] and main["Comment"]
-    assert main["Actions"].rstrip(";").split(";") == [a[0] for a in ACTIONS] + ["resume"]
+    assert main["Actions"].rstrip(";").split(";") == [a[0] for a in ACTIONS] + ["resume",
+                                                                                "fullscreen"]
     resume = desktop["Desktop Action resume"]
     assert (resume["Name[it]"], resume["Exec"]) == ("Riprendi il lavoro", "quorvel --resume")
+    full = desktop["Desktop Action fullscreen"]
+    assert (full["Name[it]"], full["Exec"]) == ("Schermo intero", "quorvel --fullscreen"), dict(full)
     for key, italian, english, scene, _ in ACTIONS:
         action = desktop["Desktop Action " + key]
         assert (action["Name[it]"], action["Name"], action["Exec"]) == (
