@@ -171,6 +171,9 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
                            (why ? ": " + why.message() : ": c'è un file con quel nome"));
         return false;
     }
+    // Under the folder's lock, as imports and restores change it: a sound found to be the
+    // program's is still the program's when it is replaced.
+    const FolderLock lock(m_folder);
     // One line for each kind of trouble, not one for each of the 30 sounds.
     std::vector<std::string> missing;
     std::vector<std::string> unplaced;
