@@ -475,6 +475,7 @@
   // ---- the offline copy (service_worker.js), where the address is secure
 
   const WORKER = 'service_worker.js';
+  const TAKE_OVER_MS = 5000;
 
   const settled = (worker) => new Promise((resolve) => {
     const done = () => worker.state === 'activated' || worker.state === 'redundant';
@@ -509,9 +510,18 @@
       if (!waiting)
         return false;
       const answer = new MessageChannel();
-      const took = new Promise((resolve) => { answer.port1.onmessage = (e) => resolve(e.data); });
+      const took = new Promise((resolve) => {
+        answer.port1.onmessage = (e) => resolve(e.data === true);
+        // A worker that does not answer leaves the page as it is: it never keeps it waiting.
+        setTimeout(() => resolve(false), TAKE_OVER_MS);
+      });
+      const taken = new Promise((resolve) => {
+        navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true),
+                                                 {once: true});
+        setTimeout(() => resolve(false), TAKE_OVER_MS);
+      });
       waiting.postMessage('take over', [answer.port2]);
-      return (await took) === true;
+      return (await took) && (await taken);
     } catch (e) {
       return false;
     }

@@ -38,9 +38,10 @@ self.addEventListener('message', (event) => {
   event.waitUntil((async () => {
     const tabs = await self.clients.matchAll({type: 'window', includeUncontrolled: true});
     const alone = tabs.length <= 1;
-    if (alone)
-      await self.skipWaiting();
     event.ports[0].postMessage(alone);
+    // Not awaited: the activation it starts may wait for this very event to end.
+    if (alone)
+      self.skipWaiting();
   })());
 });
 

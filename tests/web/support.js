@@ -54,9 +54,10 @@ const TYPES = {
   '.json': 'application/json', '.webmanifest': 'application/manifest+json',
 };
 
-// A static server of the site on 127.0.0.1, as any web server would serve it.
-function serve() {
-  const root = path.resolve(SITE);
+// A static server of the site on 127.0.0.1, as any web server would serve it; its folder can
+// be changed while it serves (server.root), as a new build is published.
+function serve(folder = SITE) {
+  let root = path.resolve(folder);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
     const file = path.resolve(root, '.' + decodeURIComponent(url.pathname));
@@ -74,7 +75,8 @@ function serve() {
   });
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => {
-      resolve({server, origin: `http://127.0.0.1:${server.address().port}`});
+      resolve({server, origin: `http://127.0.0.1:${server.address().port}`,
+               setRoot: (to) => { root = path.resolve(to); }});
     });
   });
 }
@@ -439,5 +441,5 @@ module.exports = {
   mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
   soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
   download, browserAndSite, storedRecordings, slot0Pixels,
-  withContext,
+  withContext, scratch,
 };

@@ -1,0 +1,163 @@
+// The offline copy: after one visit the page starts with the network gone, with its ambience,
+// a preview and a recording as on the desktop; a new build published on the server fills a
+// copy of its own on the next visit and replaces the old one, never mixing the two. And the
+// site served as scripts/run --web serves it, with its compressed copies.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const {spawn} = require('node:child_process');
+const s = require('./support');
+
+const shared = s.browserAndSite();
+
+const CAT = {x: 62 + 33 * 2 + 16, y: 146 + 16};
+const RECORD = {x: 140, y: 35};
+
+// The names of the page's caches and how many files each holds.
+const cached = (page) => page.evaluate(async () => {
+  const found = {};
+  for (const name of await caches.keys())
+    found[name] = (await (await caches.open(name)).keys()).length;
+  return found;
+});
+
+// Waits until the worker serves the page and every sound has passed through it.
+async function visitOnce(page) {
+  await page.waitForFunction(() => window.quorvelSoundsArrived === true &&
+                                 navigator.serviceWorker.controller !== null,
+                             null, {timeout: s.DEADLINE});
+}
+
+// Waits until the asynchronous check holds.
+async function until(what, check) {
+  const end = Date.now() + s.DEADLINE;
+  while (!(await check())) {
+    if (Date.now() > end)
+      throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const buildOf = (folder) =>
+  /const BUILD = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(folder, 'service_worker.js'), 'utf8'))[1];
+
+test('after one visit the page works offline: first frame, ambience, preview, recording', async () => {
+  const expected = s.referenceRecordings('3', [...s.desktop.click(CAT.x, CAT.y),
+                                               ...s.desktop.doubleClick(400, 140),
+                                               ...s.desktop.click(RECORD.x, RECORD.y)]);
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+    const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
+    await visitOnce(page);
+    const caches = await cached(page);
+    assert.deepStrictEqual(Object.keys(caches), [`quorvel-${buildOf(s.SITE)}`]);
+    // Every file of the build but the worker itself: the page, its code, font, icons, sounds.
+    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(
+        fs.readFileSync(path.join(s.SITE, 'service_worker.js'), 'utf8'))[1]);
+    assert.strictEqual(Object.values(caches)[0], files.length);
+
+    await context.setOffline(true);
+    // Another scene's address, offline: any query is answered from the copy.
+    await page.goto(`${shared.site.origin}/?scene=3&tap=1&x=1`);
+    await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                               {timeout: s.DEADLINE});
+    const ambience = s.wavSamples('CITTA.WAV'), cat = s.wavSamples('CATCRY.WAV');
+    let tap = await s.waitForTap(page, 11025);
+    assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the ambience, offline');
+    const before = tap.length;
+    await s.mouse.click(page, CAT.x, CAT.y);
+    tap = await s.waitForTap(page, before + cat.length + 11025);
+    assert.ok(s.previewStart(tap, ambience, cat, before) >= 0, 'the cat previewed offline');
+    await s.mouse.doubleClick(page, 400, 140);
+    await s.settle(page);
+    const d = await s.download(page, () => s.mouse.click(page, RECORD.x, RECORD.y));
+    assert.strictEqual(d.name, 'QUORVEL0.WAV');
+    assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']), 'the recording as on the desktop');
+    await s.shot(page, 'offline');
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+test('a new build on the server replaces the offline copy on the next visit', async () => {
+  // Build B: the same site with a page that says so, and so another hash.
+  const b = s.scratch('build-b');
+  try {
+    fs.cpSync(s.SITE, b, {recursive: true});
+    const page0 = path.join(b, 'index.html');
+    fs.writeFileSync(page0, fs.readFileSync(page0, 'utf8').replace('<body>', '<body data-build="b">'));
+    for (const copy of ['.gz', '.br'])
+      fs.rmSync(page0 + copy, {force: true});
+    const worker = path.join(b, 'service_worker.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(
+        /const BUILD = '[0-9a-f]+'/, "const BUILD = 'b0b0b0b0b0b0b0b0'"));
+    const site = await s.serve();
+    try {
+      await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+        const page = await s.open(context, site.origin, '?scene=2');
+        await visitOnce(page);
+        assert.deepStrictEqual(Object.keys(await cached(page)), [`quorvel-${buildOf(s.SITE)}`]);
+
+        site.setRoot(b);
+        // The next visit: still build A from the copy, while B fills its own.
+        await page.reload();
+        await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                                   {timeout: s.DEADLINE});
+        assert.strictEqual(await page.getAttribute('body', 'data-build'), null);
+        await until('B installed and waiting', () => page.evaluate(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          return Boolean(r && r.waiting);
+        }));
+        const copies = await cached(page);
+        assert.ok('quorvel-b0b0b0b0b0b0b0b0' in copies, JSON.stringify(copies));
+
+        // The visit after: B takes over before the program loads, and A's copy is gone.
+        await page.reload();
+        await page.waitForFunction(() => document.body.dataset.build === 'b' &&
+                                       window.quorvelFirstFrame !== undefined,
+                                   null, {timeout: s.DEADLINE});
+        await until('A\'s copy gone', () => page.evaluate(async () => (await caches.keys()).length === 1));
+        assert.deepStrictEqual(Object.keys(await cached(page)), ['quorvel-b0b0b0b0b0b0b0b0']);
+        assert.deepStrictEqual(page.errors, []);
+      });
+    } finally {
+      site.server.close();
+    }
+  } finally {
+    fs.rmSync(b, {recursive: true, force: true});
+  }
+});
+
+test('served as scripts/run --web serves it: the compressed copies with their encoding', async () => {
+  const port = 20000 + (process.pid % 20000);
+  const server = spawn('python3', [path.join(__dirname, '../../scripts/serve-site'), s.SITE, String(port)],
+                       {stdio: 'ignore'});
+  try {
+    const origin = `http://127.0.0.1:${port}`;
+    const end = Date.now() + s.DEADLINE;
+    for (;;) {
+      try {
+        await fetch(`${origin}/sounds/names.txt`);
+        break;
+      } catch (e) {
+        if (Date.now() > end)
+          throw e;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    }
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      const encodings = {};
+      context.on('response', async (r) => {
+        encodings[new URL(r.url()).pathname] = (await r.allHeaders())['content-encoding'] || '';
+      });
+      const page = await s.open(context, origin, '?scene=5');
+      for (const file of ['/quorvel.wasm', '/quorvel.js', '/quorvel_page.js', '/sounds/MERCATO.WAV'])
+        assert.strictEqual(encodings[file], 'br', file);
+      assert.strictEqual(encodings['/DejaVuSans.woff2'], '', 'a font is compressed already');
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    server.kill();
+  }
+});
