@@ -270,7 +270,7 @@ Signal MachineGunBurst(FontPlayer&) {
     Rng rng(207);
     auto round = [&rng](double force) {
         Signal crack = NoiseBurst(0.09, 0.06, rng);
-        HighPass(crack, 1000.0, 1.0);
+        HighPass(crack, 1200.0, 1.0);
         LowPass(crack, 5000.0);
         // The muzzle's snap: the first two milliseconds bright and hard.
         ApplyCurve(crack, Curve{{0.0, 2.5}, {0.002, 1.0}});
@@ -283,7 +283,7 @@ Signal MachineGunBurst(FontPlayer&) {
         Signal thump = NoiseBurst(0.1, 0.08, rng);
         LowPass(thump, 350.0);
         MixInto(boom, thump, 0.0, 2.0);
-        MixInto(crack, boom, 0.0, 0.35 * Peak(crack) / std::max(0.01f, Peak(boom)));
+        MixInto(crack, boom, 0.0, 0.25 * Peak(crack) / std::max(0.01f, Peak(boom)));
         Scale(crack, force);
         return crack;
     };
@@ -296,11 +296,11 @@ Signal MachineGunBurst(FontPlayer&) {
         }
         t += 0.45;
     }
-    // The echo from a wall some 25 m off: duller, 16 dB and more under the rounds.
+    // The echo from a wall some 25 m off: duller, 18 dB and more under the rounds.
     Signal echo = out;
     LowPass(echo, 2500.0);
-    MixInto(out, echo, 0.15, 0.16);
-    MixInto(out, echo, 0.33, 0.07);
+    MixInto(out, echo, 0.15, 0.13);
+    MixInto(out, echo, 0.33, 0.06);
     return out;
 }
 
