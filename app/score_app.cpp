@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object and the program's entry on a backend.
 #include "app/score_app.h"
 

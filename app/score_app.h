@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: sets the dialog colours and runs the main dialog modally.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog's construction, message map and initialisation.
 #include "app/score_dlg.h"
 

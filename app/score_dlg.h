@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog: it owns all of the program's state for the whole run, and its operations
 // are defined in the files of the subsystems that own them (catalogue, score, audio, editor).
 #pragma once

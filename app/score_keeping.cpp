@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work that is kept: a composition opened from its code at the start, its code kept after every
 // step (in the class folder's partiture/USER/SCENE.txt, and where the platform has one in the
 // page's address), and the code of each recording's score beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record: all eight slots mixed at half amplitude over silence and written, after a WAV
 // header, to the next free numbered file, with the score's code kept beside it. A recording
 // never replaces a file, and a failed one leaves nothing behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owned blocks of 8-bit samples: the one place where the program asks for sample memory, so
 // that a block too large, or one the system refuses, comes back as an empty result.
 #pragma once

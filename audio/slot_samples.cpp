@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Laying one slot's clip into a block of samples, as Listen and Record both need: the clip
 // from the slot's start, repeated from its first byte to fill the slot's length.
 #include <algorithm>

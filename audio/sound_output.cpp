@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's sound side: the device, the six buffers, the ambience that loops for the whole
 // run and the preview of the effect last clicked.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listen and Stop: each track rendered into a buffer as long as the ambience and looped over it.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canonical 44-byte header of an 8-bit mono PCM WAV file: the one format this program reads
 // and writes. Shared by the recorder and by the sound generator that makes the program's files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a canonical 44-byte-header WAV file. The header is trusted as it stands: the
 // identifiers are not compared and nothing is converted; bytes 40 to 43 give the data length.
 #include "audio/wave_clip.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One WAV file read into memory: its format fields and all of its samples, in one block.
 #pragma once
 

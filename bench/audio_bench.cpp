@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listen and Record with all eight slots assigned, over a 20-second and a 10-minute ambience,
 // on the headless backend and device with the real file system; and the program's peak
 // memory with a 20-second ambience, measured in a child process of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's speed on the headless backend: a repaint of the whole client area and of the
 // score, one step of a drag, and a palette click's release until the preview's first byte
 // reaches the sound device.

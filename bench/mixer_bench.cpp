@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer's speed as a multiple of real time: output samples mixed per second of CPU over
 // 11025, in periods as the audio callback asks for them.
 #include <benchmark/benchmark.h>

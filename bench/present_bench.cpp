@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The present's cost: putting one drag step's changed rectangle, and the whole screen, on a
 // window surface at factors 1 and 2 and between them (a 1920 x 1080 screen's 1.79). The target is a
 // surface in memory in the format X11 gives a window, so that the figure is the backend's own work

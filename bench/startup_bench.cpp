@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's start to its first presented frame, against a bare SDL window of the same
 // size, and the CPU the real program uses while it waits for the user. Needs a display.
 #include <benchmark/benchmark.h>

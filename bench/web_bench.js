@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's figures, measured in Debian's Chromium, printed as Google Benchmark's JSON so
 // that scripts/bench puts them in its one table: the page's load to its first frame against
 // the desktop program's start to its first frame, the code shipped, the CPU of an idle tab

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The effect and scene tables and the command-line scene rule.
 #include "catalogue/catalogue.h"
 

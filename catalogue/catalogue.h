@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed content of the program: the 25 sound effects and the 5 scenes, each tied to its
 // WAV file, and the rule that picks the scene of a run from the command line.
 #pragma once

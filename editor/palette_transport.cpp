@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette of effects and the transport strip: what a left-button release over them does,
 // the pointing hand over them, and the Exit command.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the score straight onto the dialog: its frame and row lines, the eight slots with
 // the names of their effects, and the separator between the dialog's two columns.
 #include "app/score_dlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Editing slots with the mouse: a press on a slot's body starts a move and one on its left or
 // right outline a stretch, told apart by the colour on the screen under the pointer (a finger
 // takes an outline from a few pixels away); a double click assigns the selected effect, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Showing the launcher's failures in the program's message box.
 #include "launcher/failure_box.h"
 

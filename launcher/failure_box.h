@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's failures shown where a user started from the menu sees them: in the program's
 // own message box, since no terminal shows standard error there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's --resume, --open and the recordings' codes in --list.
 #include "launcher/kept_work.h"
 

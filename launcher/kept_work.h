@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work that is kept, from the launcher's side: --resume opens a scene with the user's last
 // composition of it, --open a composition's code or a link from the browser, and --list names
 // the code each recording was made from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed program's launcher, bin/quorvel: it chooses the folder the program runs in
 // (Quorvel in the user's music folder unless told otherwise), links the installed sounds into
 // it, brings in a class's own sounds, and then starts the program there, so that the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the user's music folder from the XDG user-dirs file.
 #include "launcher/music_folder.h"
 

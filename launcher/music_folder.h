@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder the launcher works in unless told otherwise: Quorvel inside the user's music
 // folder, as the XDG user-dirs file names it, or ~/Music/Quorvel.
 #pragma once

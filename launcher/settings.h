@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classroom settings, in layers as school software keeps them: the system's file (the
 // school's IT), the user's file (the teacher), QUORVEL_SCALE, then the command line. A later
 // layer's value wins, and every value has an opposite, so a later layer can undo an earlier one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linking, replacing and restoring the sounds in the program's folder.
 #include "launcher/sound_folder.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder the program runs in: its 30 sounds, each a link to the installed sound or the
 // class's own file, and precedenti/, where an own file goes when something replaces it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of the 30 sounds' names and the matching of a NAME against it.
 #include "launcher/sound_names.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names a teacher may give one of the program's 30 sounds: its file base name (CANE), or
 // the Italian name of its effect or scene (Cane, In città), in any case.
 #pragma once

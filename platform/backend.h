@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the framework needs from a window system: one window showing the framebuffer, its input
 // as messages, cursors, message boxes, fonts, files and a sound device. platform/sdl/ serves
 // the real program, platform/headless/ the tests.

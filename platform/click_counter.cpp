@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's double-click rule.
 #include "platform/click_counter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Double clicks as the framework tells them: presses of one button, each within the time and
 // the box of the one before, count on, and every second one of such a run is a double click.
 // The count never stops, however long the run.

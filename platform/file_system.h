@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files as the program uses them: a whole-file read under an exclusive advisory lock, a
 // create-new-then-write for recordings that is whole or nothing, and small texts replaced whole.
 // Backends may wrap the real one to inject failures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The seam between painting and a backend's text rasteriser: a font face measures and renders
 // one line of 8-bit text as coverage values, cell top-left at the origin.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting primitives over a canvas, clipped to the device context's rectangle.
 #include "platform/gdi.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting: pens, brushes and fonts, and the device contexts that draw with them onto a canvas
 // (the window's framebuffer, "the screen"), clipped to a rectangle.
 #pragma once

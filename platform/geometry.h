@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Value types for client-area geometry and colour: points, sizes, rectangles, ColourValue.
 #pragma once
 

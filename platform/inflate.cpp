@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small deflate decoder (RFC 1951) inside a gzip reader (RFC 1952): stored, fixed and
 // dynamic Huffman blocks, canonical codes decoded a bit at a time, as the resources are small
 // and read once at start. Every read is checked against the input's end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the gzip files that the build makes of the program's embedded resources: one member,
 // its deflate data decoded in full and checked against its length and CRC-32.
 #pragma once

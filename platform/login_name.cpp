@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login name, from the system's account database.
 #include "platform/login_name.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login name of the user the process runs as, which keeps each user's work apart in a class
 // folder that several share.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The in-memory sound device: buffers over the mixer, every change made under the lock.
 #include "platform/memory_sound_device.h"
 

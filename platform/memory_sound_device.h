@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A sound device whose buffers live in memory and are summed by the mixer; the SDL and the
 // headless devices are this device with their own lock and their own way of pulling output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window messages, command ids, key-state flags and key codes that the framework delivers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture's scale and the sharp rule's arithmetic.
 #include "platform/picture_scale.h"
 

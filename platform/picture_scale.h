@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How large the framework's picture is shown, and how it is drawn at that size: one rule for the
 // desktop's window and the page's canvas. Plain arithmetic, tested without a display.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real file system, through POSIX calls.
 //
 // New files and kept texts are written under a temporary name in their own folder

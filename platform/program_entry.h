@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a backend's entry point runs: the program, on that backend.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own options: the flags before the scene on its command line, as the launcher,
 // a teacher or the web page's address give them. The scene itself is still the command line's
 // last character.

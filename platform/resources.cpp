@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding and decoding the embedded resources.
 #include "platform/resources.h"
 

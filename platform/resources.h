@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's resources, embedded in the executable: bitmaps, cursors, the icon and dialog
 // templates, found by id through the program's resource script and loaded once for the run.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound device seam: one output device that plays and mixes sound buffers on its own.
 //
 // Thread safety: every call is made from the user-interface thread. Lock .. Unlock holds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer: sums the playing voices block by block into 16-bit accumulators.
 #include "platform/sound_mixer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer: the sample blocks of every sound buffer, their play state, and the sum that the
 // output hears. A plain object with no threads and no locks; the sound device serialises it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel images and the readers of the embedded BMP and cursor files.
 #include "platform/surface.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pixel images: the screen framebuffer, decoded bitmaps, icons and cursors, and the readers of
 // the BMP and cursor files the program embeds.
 #pragma once

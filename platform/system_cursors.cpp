@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's own arrow and west-east cursors, drawn here in the cursor files' format
 // ('.' transparent, '#' black, 'o' white), so that a backend can show them at the picture's scale
 // beside the program's own cursors.

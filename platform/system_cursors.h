@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's own images of the system's arrow and west-east cursors.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog framework: the modal loop, default dialog handling, controls, invalidation and
 // painting, and the application object.
 #include "platform/wnd.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows of the framework: the application object, the modal dialog with its controls and its
 // message map, and the services a window offers its handlers.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a C++ source that holds the given files as byte arrays and a lookup by path.
 # Called with -DOUTPUT=... -DROOT=... -DFILES=a,b,c (paths relative to ROOT).
 set(body "// Generated from the files under resources/; do not edit.\n#include <cstdint>\n#include <span>\n#include <string_view>\n\nnamespace {\n")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resource script: the main dialog's template and the ids of the embedded images.
 #include "resources/resource_script.h"
 

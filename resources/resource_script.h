@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's resources: which embedded file each id names, and the dialog template.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of the kept compositions' files.
 #include "score/kept_files.h"
 

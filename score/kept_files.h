@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the class's folder keeps compositions: partiture/USER/SCENE.txt holds each user's last
 // composition of each scene and partiture/QUORVELn.txt the score of each recording, each as its
 // code and a newline. Shared by the program, which writes them, and the launcher, which reads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score's short code: each slot's effect, left edge and width packed into a 24-bit number
 // written as four base64url characters.
 #include "score/score_code.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A composition as a short text: the scene and the eight slots, for the page's address, the
 // class's folder and a link sent to another pupil. A code is outside input, read strictly.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of score steps: a list of slot changes and how many of them are in force.
 #include "score/score_history.h"
 

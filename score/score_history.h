@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The steps of the score that can be taken back and done again: each assignment, clearing and
 // committed drag, kept for the run.
 #pragma once

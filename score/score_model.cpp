@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The region table, the score rectangle and the fraction rule; the score operations of the
 // dialog.
 #include "score/score_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score the user composes: eight slots on four tracks, their rectangles on the screen and
 // their place and length as fractions of the score's width.
 #pragma once

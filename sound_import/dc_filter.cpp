@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The high-pass that removes a constant offset.
 #include "sound_import/dc_filter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offset a microphone or a file may carry, taken out before anything measures or resamples
 // the sound.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding through libsndfile and resampling through libsamplerate.
 #include "sound_import/sound_decoding.h"
 

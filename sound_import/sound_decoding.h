@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a class's own sound from a file on the desktop: whatever libsndfile reads, mixed to
 // mono and resampled to the program's rate, ready for ShapeSound. (In the browser the browser
 // decodes and resamples.)

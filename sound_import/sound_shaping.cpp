@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shaping of a class's own sound after decoding, and the loudness stage that makes the
 // program's own sounds.
 #include "sound_import/sound_shaping.h"

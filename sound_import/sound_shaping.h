@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Making one of the program's sounds from a class's own material (a teacher's file, a
 // recording from the microphone): decoded samples brought to the program's format (8-bit
 // unsigned mono at 11025 Hz) and to the loudness of their kind, so that they sit among the other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The five scene ambiences, each built as one seamless loop: continuous beds are crossfaded
 // from their end into their start, and every event is mixed around the loop's end.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Animal recipes: the dog from the GS font's bark, the others voiced by the source-filter voice
 // or, for the blackbird, by fluted tones.
 #include <BlitSaw.h>

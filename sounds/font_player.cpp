@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FluidSynth behind a small offline player. Every take is played on a synthesiser of its own and
 // all events fall on FluidSynth's 64-frame block boundaries, so a take never depends on another.
 #include "sounds/font_player.h"

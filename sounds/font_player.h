@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays notes of the FluidR3 sound fonts through FluidSynth, offline into signals at the working
 // rate, with reverb and chorus off and every take played on a fresh synthesiser.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Kaiser window, shared by the generator's decimation filter and the loudness stage's
 // true-peak interpolation. Depends on nothing but the standard library.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loudness stage: BS.1770 measure through libebur128, gain to a target, look-ahead limiter
 // of sample or true peaks, silent gaps, and 8-bit quantisation with triangular dither.
 #include "sounds/loudness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loudness stage every sound file passes through before it is written: integrated loudness,
 // scaling to a target with a look-ahead true-peak limiter, quiet gaps made silent, and dithered
 // quantisation to 8 bits. A small library of its own (quorvel_loudness), so that a tool

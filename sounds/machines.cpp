@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vehicle and machine recipes: the GS font's car, train and jet, and synthesised engines, horn,
 // siren and gun.
 #include <BlitSaw.h>

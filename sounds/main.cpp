@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound generator: writes the program's 30 WAV files into a folder, or one of them, and
 // prints the table of their levels for the documentation.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recipes of objects and tools, modelled by modal synthesis (struck partials) and filtered noise;
 // the tolling bell is the GM font's church bell.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recipes of people and weather: the GS font's laughter, rain and thunder; a whistled tune,
 // droplets and lightning's crack synthesised.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recipes of the program's 30 sounds, one function each, and the table that names their files.
 #pragma once
 

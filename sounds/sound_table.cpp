@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of the 30 sounds: file names in the program's order, with their recipes.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared toolkit of the sound recipes: randomness, curves, filters, mixing and finishing.
 #include "sounds/toolkit.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small toolkit the sound recipes share: signals at the working rate, seeded randomness,
 // envelopes, filters, mixing, and the finishing steps that turn a recipe into an 8-bit file.
 #pragma once

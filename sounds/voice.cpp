@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source-filter voice.
 #include "sounds/voice.h"
 

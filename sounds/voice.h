@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A source-filter voice for the animal and human calls the fonts do not hold: a band-limited
 // pulse (STK's BlitSaw) mixed with breath noise, shaped by formant resonators that can move.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the folder the tests take the program's sounds from: the 30 generated files, by name,
 # and beside them recordings, as build/sounds holds once a user has recorded there. A test that
 # took a whole folder's files instead of the 30 would find QUORVEL0.WAV already there.

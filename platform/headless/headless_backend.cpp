@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test backend.
 #include "platform/headless/headless_backend.h"
 

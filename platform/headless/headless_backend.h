@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test backend: an in-memory screen, input injected by the test, message boxes recorded
 // and answered at once, a deterministic font, and failures the tests switch on.
 #pragma once

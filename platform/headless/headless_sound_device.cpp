@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test backend's sound device: records each call, refuses what the test asked it to, and
 // passes the rest to the in-memory device.
 #include "platform/headless/headless_sound_device.h"

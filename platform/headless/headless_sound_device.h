@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test backend's sound device: the in-memory device pulled by the test sample by sample,
 // with every call recorded and each step refusable on request.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real backend on SDL2.
 //
 // Implemented: the borderless window, its drawn black border around the 800 x 601 client area,

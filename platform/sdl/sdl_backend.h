@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real backend: one borderless SDL window showing the framework's framebuffer inside a
 // drawn border, as large as the display has room for (or over the whole screen), its input as the
 // framework's messages, cursors, icons, the framework's own message boxes, fonts through SDL2_ttf

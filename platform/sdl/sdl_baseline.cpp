@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bare SDL window presenting one frame: what the program's start is measured against.
 #include "platform/sdl/sdl_baseline.h"
 

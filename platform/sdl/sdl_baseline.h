@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the program's start: a bare SDL program that opens a window of the
 // program's size and presents one frame, as a benchmark compares them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts of the real backend: fontconfig maps a logical font to a file, SDL2_ttf measures and
 // renders the text.
 //

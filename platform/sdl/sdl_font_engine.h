@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts of the real backend: faces found through fontconfig and drawn by SDL2_ttf, anti-aliased.
 // No SDL type appears here.
 #pragma once

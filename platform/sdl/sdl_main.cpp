@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry point on the real backend: without a display it says so in one line and
 // fails; otherwise it runs the program.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sharp present: each surface pixel made from at most four framebuffer pixels by the taps of
 // its column and row, in the framebuffer's format, then converted to the surface's at once.
 #include "platform/sdl/sdl_present.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting the framework's framebuffer on a window surface at any scale: inside a black border
 // of its own, drawn by the sharp rule (platform/picture_scale.h) in the surface's own pixel
 // format, and the way back from a window pixel to the framebuffer point under it.

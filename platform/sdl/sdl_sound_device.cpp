@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real sound device on SDL2.
 //
 // Implemented: the in-memory device's contract (memory_sound_device.h) on one SDL audio device,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real sound device: the in-memory device played by one SDL audio device on the default
 // output. Nobody who includes this header pulls in SDL.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 error filter: BadWindow from a wakeup sent to a window already gone is dropped.
 #include "platform/sdl/sdl_x11_errors.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A guard against one harmless X11 protocol error that would otherwise end the program.
 #pragma once
 

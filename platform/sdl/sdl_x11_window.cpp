@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 class hint and title, set on the window SDL made: SDL's own class comes from the
 // executable's file name, which a launcher or a renamed copy changes, and its title from the
 // locale; and the fullscreen state asked of the window manager as the desktop's conventions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a window needs on X11 beyond what SDL sets: its class, by which a taskbar and a desktop
 // entry name it, a title that does not depend on the C library's locale, and the window
 // manager's fullscreen state.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Finishes the web site the build made: writes its service worker, versioned by a hash of
 every file the site serves, and puts a gzip and a brotli copy beside each file that they make
 smaller, for servers that serve them. Usage: finish_site.py SITE WORKER_TEMPLATE"""

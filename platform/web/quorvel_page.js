@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's side of the browser backend (platform/web/web_backend.cpp): it fills the program's
 // folder and loads the font, starts the program, and then serves it: the canvas and its
 // scale, pointer, touch and key events, cursors, the message box, Web Audio and the browser's

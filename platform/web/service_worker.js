@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's offline copy: one cache per build, named by a hash of the build's files, so that a
 // new build fills a cache of its own and two builds' files never mix. The build writes BUILD
 // and FILES below. Navigations, with any query, get the cached page; the site's files come

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser build's standard library (Emscripten 3.1.6's libc++) lacks a few C++20 pieces
 // that the program uses; the compiler has what they need built in. Included before every file
 // of the browser build, so that the program's code stays as it is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend.
 //
 // Implemented: the 800 x 601 framebuffer presented into the page's canvas, only where it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend: the framework's framebuffer shown in one canvas of the page, the page's
 // pointer and key events as the framework's messages, CSS cursors, the message box as an HTML
 // dialog, canvas text, Web Audio and the browser's storage. The page's own script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend's files.
 //
 // The program's current folder is Emscripten's in-memory file system. Before the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend's files: the program's folder in the page's memory, with the recordings
 // kept in the browser's storage and downloaded.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts of the browser backend: the page measures and draws text with the canvas, in the web
 // font it loaded before the program started (DejaVu Sans, the desktop's fallback for the
 // program's faces).

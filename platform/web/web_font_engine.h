@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fonts of the browser backend: the page's canvas text in its one web font.
 #pragma once
 

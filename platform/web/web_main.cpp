@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry point in the browser: the page has filled the folder and loaded the font
 // before it starts this; when the program ends, the page says so.
 #include <emscripten.h>

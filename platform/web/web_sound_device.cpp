@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend's sound device.
 //
 // Implemented: the in-memory device's contract (memory_sound_device.h), pulled by the page's

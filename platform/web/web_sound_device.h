@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend's sound device: the in-memory device pulled by Web Audio.
 #pragma once
 

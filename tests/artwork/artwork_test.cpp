@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks the committed artwork against the facts the program relies on: sizes and depths, the
 // banner's bands and transport words, the palette grid, the labels, the cursors and the icon.
 #include <gtest/gtest.h>

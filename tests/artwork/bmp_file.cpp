@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the indexed BMP files of the artwork for the tests.
 #include "bmp_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small reader for the uncompressed indexed Windows BMP files of the artwork (4 and 8 bits per
 // pixel), local to these tests so that they check the files independently of the program.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the artwork into a temporary folder and compares every file with the committed one.
 # Exits 77 (skipped) when the rendering tools are not installed.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replaces the array forms of operator new and delete, and the nothrow single-object new, for
 // the whole test program; the other forms stay the library's. Sample blocks are arrays, so every
 // block the program asks for is seen here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The test program's own operator new: the largest array allocation made since the last reset,
 // so that a test can tell that a damaged header allocated nothing large; and a refusal of the
 // next single object asked for without exceptions, as a system out of memory would refuse it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound tests' scratch folder, WAV builder, faulty file system and dialog fixture.
 #include "audio_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the sound tests share: a scratch folder that is the current directory, WAV files made
 // byte by byte, a file system that fails on request, and the main dialog with a headless sound
 // device whose calls the tests read back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A clip object that the system cannot allocate: the load fails like a missing file, and the
 // preview, Listen and Record go on with what the other clips give.
 #include <gtest/gtest.h>

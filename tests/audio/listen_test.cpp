@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Listen and Stop through the headless device: the exact bytes each track buffer receives, the
 // buffers' lives, and an ambience that nothing but Exit ever touches.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record: the mixing arithmetic, the header, the numbered file that is never replaced and is
 // whole or not there, and the exact bytes that a score mixes down to.
 #include <gtest/gtest.h>

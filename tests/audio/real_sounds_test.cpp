@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program with its own 30 sound files: a recording and the four tracks of a full, edited
 // score against a reference computed here, from the files, by the rules alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recording is whole or nothing on the real file system: written under a temporary name and
 // only then given its own, never replacing a file; kept texts replace theirs whole; leftovers
 // of a program that died go at the next start, and a recording killed at any moment leaves the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound side of start-up, the palette's preview and Exit, through the headless device: what
 // the program asks of the device, what the output carries, and every start-up failure leaving
 // a dialog that still works.

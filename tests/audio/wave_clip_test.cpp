@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clip reader against damaged and unusual files: what loads, what it holds, which reads it
 // makes, that every file is closed again, and that a damaged length allocates nothing large.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound device as the program uses it, through the headless device: what it records, the
 // buffer operations' contract, and every refusal the tests of the program rely on.
 #include "platform/headless/headless_sound_device.h"

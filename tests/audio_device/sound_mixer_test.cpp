@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer's arithmetic, byte for byte: sums, saturation, play once and looping across pulls,
 // stop and release while playing.
 #include "platform/sound_mixer.h"

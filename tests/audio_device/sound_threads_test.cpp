@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound device with a real audio thread, built under ThreadSanitizer: the user-interface
 // thread creates, fills, plays, refills, stops and releases buffers while the audio thread
 // mixes without a pause. A race makes the sanitizer fail the run.

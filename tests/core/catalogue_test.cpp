@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue's tables and the scene chosen by the command line.
 #include <gtest/gtest.h>
 

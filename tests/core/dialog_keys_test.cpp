@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog's keyboard path in the framework: which key, with which modifiers, and which touch
 // tap sends which command; which keys take their automatic repeats; F11's whole screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The gzip reader of the embedded resources: every resource the build stored compressed
 // inflates to its file under resources/, byte for byte; small hand-made files cover a stored
 // block and a fixed-code block, and each kind of damage is refused.

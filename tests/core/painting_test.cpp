@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The painting primitives, pixel by pixel on small canvases.
 #include <gtest/gtest.h>
 

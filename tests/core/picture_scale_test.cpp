@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture's scale on the desktop and in the browser, the scale asked for, the sharp rule's
 // taps and the pointer's way back, and the framework's double-click count.
 #include <gtest/gtest.h>

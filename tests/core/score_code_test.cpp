@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score's short code: every score the editor can make reads back to the same score, and
 // every kind of damage is refused whole.
 #include <gtest/gtest.h>

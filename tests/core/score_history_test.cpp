@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history of score steps on its own: steps taken back and done again in order, changes that
 // are no step, a new step dropping what could be redone, and the oldest steps forgotten past
 // the capacity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The score model: its start, the fraction rule on committed rectangles, assigning and
 // clearing, and the repaint each asks for.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up of the main dialog: its template, the state it starts in, the scene from the
 // command line and the title it gives, the ways it ends (and those kiosk shuts), the launcher's
 // message shown over it or alone, and the failures it survives in silence.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed tree for a test: `cmake --install` of the build into a fresh temporary prefix,
 the launcher run from there in a temporary home, and the generated sounds to make files from."""
 

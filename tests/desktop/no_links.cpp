@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into the launcher, makes every file system behave as FAT does for links: symbolic
 // and hard links are refused with EPERM, so the launcher's folder handling without links runs
 // where no FAT file system can be mounted.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The class folder as installs and file systems leave it: a folder another install's launcher
 set up (its links to that install's sounds are the program's, brought to this install, never
 the class's own), and a folder that cannot hold links, as FAT or some shares (the launcher is

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A class's own sounds through the installed launcher: --import of a 16-bit 44100 Hz stereo
 WAV, an Ogg Vorbis, an MP3 and a 0.3 s clip (made here with sox) as an effect, and of the Ogg and
 a 12 s FLAC as an ambience; each result the program's own format at the loudness of its kind and

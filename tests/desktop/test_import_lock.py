@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Two teachers importing to the same name at once: 200 pairs of --import started together, each
 pair two different sounds, and a --restore racing an import; afterwards every result is either
 the current CANE.WAV or one of the files in precedenti/, none lost and none torn."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed tree as the desktop uses it: the menu entry, the metainfo and the manual page
 checked by their validators, each of the entry's five actions run as the menu runs it (the
 real program in a real window under Xvfb, in the music folder of a temporary home, showing its

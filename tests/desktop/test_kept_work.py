@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Work that is kept, on the installed program in a real window under Xvfb: three effects
 placed and the program closed with Esc; `quorvel --folder D --resume 3` shows the same score
 pixel for pixel and records the same bytes; a program killed just after a step resumes at that

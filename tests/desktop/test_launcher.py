@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The launcher's folder handling, run from an installed tree in a temporary home: the music
 folder with and without a user-dirs file, --folder, the links it makes and the files it leaves
 alone, the settings' layers and the scene passed on to the program, the bad-scene message, and

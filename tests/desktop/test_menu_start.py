@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The installed program started as the menu starts it (no terminal), in a real window under
 Xvfb: the window's title for panels, the launcher's failure shown alone in the program's box
 (and the launcher's status and line kept), what leaves the program without a sound shown over

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package, made by CPack from the build as scripts/test makes it: its file list
 (the launcher, the program, exactly the 30 sounds and nothing of a recording lying beside them,
 the menu entry, icons, metainfo, manual page, notices, changelog), its dependencies and section,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints the integrated loudness (LUFS) of an 8-bit mono WAV file at 11025 Hz as the program
 // plays it: the samples after the 44-byte header, 128 silence, full scale 127.
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Driving the real program in a real window: an Xvfb display, the program started in a
 folder of its own with SDL's disk audio driver, xdotool for input, screenshots read back.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program's sound, as SDL's disk driver writes it: the ambience looped byte for byte
 from start-up, Listen and Record with the empty score changing nothing and writing nothing, a
 palette preview mixed over the ambience, and Listen of one slot over both, then Stop.

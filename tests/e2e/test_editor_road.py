@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A child's road through the editor in the real window: pick an icon (its name shows, its
 preview is heard), put it into a slot, drag and stretch slots, Listen, Stop, Record, the
 measuring box of Control + right click, Exit. The recording is compared byte for byte with a

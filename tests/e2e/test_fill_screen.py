@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program filling a 1920 x 1080 screen: the window at the largest scale that fits
 (1436 x 1080 at (242, 0), s = 1080 / 603), its picture the factor-1 picture enlarged by the sharp
 rule, a click on each corner pixel of all 25 icons picking that icon, F11 over the whole screen

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The keyboard with no window manager, as in a kiosk session: the window takes the input focus
 when it first shows, when a message box closes and on a click, so that Enter, Esc and the Alt
 letters always reach it; and the names a taskbar knows the windows by."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program at twice its size on a 2048 x 1536 screen (QUORVEL_SCALE=2): the window is
 1604 x 1206 at (222, 165), every client pixel a 2 x 2 block of the pixel the same screen shows
 at factor 1 (QUORVEL_SCALE=1), and the child's road of the editor's test, done at the enlarged

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real program's start in a real window: its place and size, what it shows for the scene
 of its command line, the two keys that close it, and a start without a display."""
 

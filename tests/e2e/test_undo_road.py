@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Undo and redo in the real window: an effect put into a slot and the slot moved, Ctrl+Z twice
 (the score is then what it was at the start, to the pixel), Ctrl+Y twice (the moved slot is back,
 to the pixel), and Record writes the recording of the score as it was redone. Screenshots are

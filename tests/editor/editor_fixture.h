@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main dialog driven gesture by gesture as the window system delivers them, each message
 // followed by the painting the modal loop does before it waits; and files kept in memory, so
 // that previews read known samples and recordings leave nothing on the disk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long run of random gestures with a fixed seed: presses, drags and releases inside and
 // outside the window, double and right clicks, palette picks, Listen and Stop, undo and redo by
 // keys (held, too, and also during a drag) and by taps; after each one the score model's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The palette and the transport strip: which cell and which command a left-button release hits,
 // the name and the preview of a picked effect, and what a release outside them leaves alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work that is kept: a score reopened from its code looks and sounds as it was left, a refused
 // code starts a plain run with one box, and every step keeps the code, in the class folder's
 // file of the user and the scene and where the platform shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting the score, checked pixel by pixel: frame, row lines, slots, labels at their computed
 // place, the separator, what a repaint during a drag shows, clipping to the invalid area, and
 // the minimised dialog.

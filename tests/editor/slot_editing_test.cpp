@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Slot editing: the press that starts a move or a stretch by the colour under the pointer, the
 // accepted and refused places of a drag, its end at the release wherever that is, assigning by
 // double click, clearing and measuring by right click, and the cursors that announce it all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo through the dialog: every kind of score step taken back and done again by its
 // keys, the slots compared field by field and the score's pixels with what was shown before;
 // the gestures that are no step; a new step dropping the redo; a thousand steps undone to the

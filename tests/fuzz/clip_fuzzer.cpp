@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the clip reader: each input is the whole of a WAV file, served from
 // memory. A load must either fail with no data or hold the header's length, the file's bytes
 // after the header and silence after those; the sanitizer catches any read or write outside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the score's code, which arrives in links that anyone may send: a code
 // is either refused or read to a score the editor could have made, whose own code is the input
 // itself (one score, one code), and the sanitizer catches any read outside.

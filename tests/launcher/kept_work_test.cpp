@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's kept work: the code in what a user pastes (a code or the page's address), and
 // the program's words for --resume and --open from the class folder's kept files.
 #include <gtest/gtest.h>

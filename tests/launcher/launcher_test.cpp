@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's parts: reading XDG_MUSIC_DIR from a user-dirs file and matching a NAME to one
 // of the 30 sounds.
 #include <gtest/gtest.h>

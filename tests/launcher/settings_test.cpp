@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classroom settings: the layers of files and flags and the settings they leave, the lines
 // a file may hold, and the program's flags made from them.
 #include <gtest/gtest.h>

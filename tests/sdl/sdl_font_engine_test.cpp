@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real font engine (fontconfig + SDL2_ttf), which needs no display: face fallback, the two
 // meanings of a height, Latin-1 text, and rendered images that match their extents.
 #include <gtest/gtest.h>

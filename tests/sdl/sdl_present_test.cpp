@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The present into SDL surfaces of several pixel formats: whole factors as exact blocks inside a
 // black border, the sharp rule between them, a part presented alone the same as the whole
 // presented again, and the way back from a window pixel. No display is needed.

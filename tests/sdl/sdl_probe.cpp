@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small program on the framework and the real backend, driven by sdl_window_test.py: a dialog
 // that paints known shapes and text, and writes every message it gets to the file that
 // QUORVEL_PROBE_LOG names, one line each, so that the test can check what the backend delivers.

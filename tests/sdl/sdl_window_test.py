@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The real backend in a real window: runs sdl_probe under its own Xvfb, drives it with xdotool
 and checks its window (place, size, border, properties), its screen (import), the messages it
 logs, its message box and its end. Every wait polls with a deadline; nothing sleeps blindly.

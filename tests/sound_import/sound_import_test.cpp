@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import stage: a table of inputs a class brings (a spoken phrase with quiet around it, a
 // click, a tone half an hour long, a stereo float file at 44.1 kHz) through decoding and shaping
 // to the bytes of the file, each trimmed, at the effect's loudness and under the peak ceiling;

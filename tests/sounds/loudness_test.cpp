@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loudness stage on its own: the measure against tones of known level, the short-clip path,
 // the limiter on a step and a burst and on peaks between samples, bringing a clip to a target,
 // the silencing of quiet gaps, and the dithered quantiser.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the sound generator into fresh folders and checks every file it makes: the canonical
 // header, lengths, loudness and peaks, fades, loop seams, and that the same sources give the same
 // bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tests' own measures of what a listener hears in a sound file: true peak, hiss, spectra,
 // tone against noise and pitch, the onsets of struck sounds. Written apart from the generator's
 // code, so that a file is checked by something other than what made it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source-filter voice of the animal and human calls: however rough a call, its level never
 // falls into holes of silence.
 #include "sounds/voice.h"

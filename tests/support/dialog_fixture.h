@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A main dialog on the headless backend, created afresh for each test, with the program's own
 // resources and a fresh region table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program on the headless backend, set up as its entry point sets it up: the application
 // object attached to a fresh backend and the program's own resources, a fresh region table, and
 // the main dialog created on demand and driven message by message.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The address keeps the composition: after every step (undo and redo too) its scene and
 // partitura values hold the score, every other value as it was; a reload and the address
 // opened afresh in another browser context show the same picture; a damaged partitura starts

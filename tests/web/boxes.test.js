@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message box as a modal dialog over the canvas, closed with Enter, Esc or Space while the
 // program goes on: the measuring box of Control + right click, and the write-error box of a
 // recording that the page's folder cannot hold, which leaves nothing behind. And the end of

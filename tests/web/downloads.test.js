@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every Registra reaches the child as a download, byte for byte the desktop's recording:
 // with a storage quota too small for a recording or none at all, and however fast the clicks
 // come. Storage keeps names only, also those that version 1 of the database kept with their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound starts on a class's first gesture, in Chromium with its own autoplay policy (no
 // flag, no stand-in AudioContext): a finger's tap, a click or a key on the overlay, which
 // covers the page with the focus until the sound runs and keeps that gesture from the

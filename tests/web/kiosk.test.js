@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The classroom settings of the page: ?kiosk=1, or a settings.json beside the page that a
 // school's IT edits, under the address's own values; in kiosk Enter, Esc and Esci leave the
 // program running and Ctrl+Alt+Q ends it; the tab's title names the scene.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offline copy: after one visit the page starts with the network gone, with its ambience,
 // a preview and a recording as on the desktop; a new build published on the server fills a
 // copy of its own on the next visit and replaces the old one, never mixing the two. And the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer is the canvas's from press to release: a drag ends with a release outside the
 // canvas, and with the page's loss of the focus while the button is held; either way no drag
 // goes on afterwards.

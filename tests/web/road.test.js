@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The road of use in the page, by mouse and by finger: pick, assign, move, stretch, clear,
 // Record. Each recording downloads at once and equals, byte for byte, the desktop program's
 // recording for the same gestures; numbering goes on after a reload and past what another tab

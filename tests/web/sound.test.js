@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's sound tap: the mixer's own samples from the device's first block on. The ambience
 // loops byte for byte from its first sample, and a picked effect's preview is mixed over it
 // from the block after the click, as the device mixes it.

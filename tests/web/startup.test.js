@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page's first picture equals the desktop program's start-up screen for each scene, also
 // where the web font does not come; the canvas is shown at the largest whole factor that fits,
 // and a click lands where it was aimed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the web page's tests share: the site served on a loopback port of its own, Debian's
 // Chromium through playwright-core, the page's canvas read back, gestures at client
 // coordinates by mouse and by finger, and the same program on the headless backend

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Undo and redo from the page: a two-finger tap undoes and a three-finger tap redoes, as
 // Control + Z and Control + Y (or Control + Shift + Z) do, matched by character.
 'use strict';

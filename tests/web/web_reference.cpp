@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's side of the web page's tests: the same program on the headless
 // backend, run as the desktop runs it.
 //   web_reference screen ARGUMENT OUT.rgb   the start-up screen for a command line ending in
