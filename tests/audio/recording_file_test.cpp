@@ -136,6 +136,11 @@ TEST_F(StartTidiesTest, TheNextStartRemovesWhatADeadRecordingLeft) {
 class KilledRecordingTest : public AudioFixture {};
 
 TEST_F(KilledRecordingTest, EveryNameHoldsAWholeRecordingWhereverTheKillFalls) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A hundred times slower there, and a child killed mid-write reports nothing to the
+    // sanitizer anyway: the plain build holds this road.
+    GTEST_SKIP() << "fifty killed recordings are for the plain build";
+#endif
     constexpr std::uint32_t LENGTH = 4u * 1024 * 1024;  // about six minutes of ambience
     WriteAmbience(Ramp(LENGTH, 0, 3));
     WriteEffect(0, Ramp(3000, 40, 1));
@@ -143,8 +148,17 @@ TEST_F(KilledRecordingTest, EveryNameHoldsAWholeRecordingWhereverTheKillFalls) {
     PlaceSlot(0, 0, 0.0, 1.0);
     PlaceSlot(5, 0, 0.3, 0.5);
 
+    // The whole recording made by a child, as the killed ones are, so that the kills spread over
+    // the time a child's recording really takes, its fork and copied pages included.
     const Clock::time_point before = Clock::now();
-    Record();
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        dialog->RecordScore();
+        ::_exit(0);
+    }
+    int firstStatus = 0;
+    ASSERT_EQ(::waitpid(first, &firstStatus, 0), first);
     const auto oneRecording = Clock::now() - before;
     const Bytes whole = ReadBytes("QUORVEL0.WAV");
     ASSERT_EQ(whole.size(), LENGTH + 64u);
