@@ -181,3 +181,32 @@ test('Copia il link copies the page\'s address', async () => {
     assert.strictEqual(await page.textContent('#ended .copied'), 'Link copiato.');
   });
 });
+
+test('Enter after placing two effects, then Ricomincia: the score comes back as it was', async () => {
+  await withPage('?scene=3', async (page) => {
+    const score = async () => {
+      const rgba = await s.canvasPixels(page);
+      const pixels = [];
+      for (let y = 125; y < 235; ++y)
+        for (let x = 344; x < 780; ++x)
+          pixels.push(...s.pixelAt(rgba, x, y));
+      return pixels.join();
+    };
+    const empty = await score();
+    for (const [effect, slot] of [[1, {x: 400, y: 140}], [3, {x: 600, y: 165}]]) {
+      await s.mouse.click(page, 62 + 33 * effect + 16, 146 + 16);
+      await s.mouse.doubleClick(page, slot.x, slot.y);
+      await s.settle(page);
+    }
+    const placed = await score();
+    assert.notStrictEqual(placed, empty);
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#ended', {state: 'visible', timeout: s.DEADLINE});
+    await Promise.all([page.waitForNavigation({timeout: s.DEADLINE}), page.click('#restart')]);
+    await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                               {timeout: s.DEADLINE});
+    await s.settle(page);
+    assert.strictEqual(await score(), placed, 'the score\'s pixels as before Enter');
+    assert.deepStrictEqual(page.errors, []);
+  });
+});

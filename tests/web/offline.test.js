@@ -58,6 +58,16 @@ test('after one visit the page works offline: first frame, ambience, preview, re
     const files = JSON.parse(/const FILES = (\[.*\]);/.exec(
         fs.readFileSync(path.join(s.SITE, 'service_worker.js'), 'utf8'))[1]);
     assert.strictEqual(Object.values(caches)[0], files.length);
+    // Chromium's own check of what its install prompt needs: the manifest, its icons, the worker.
+    const cdp = await context.newCDPSession(page);
+    // A test's browser context is an incognito one, where Chromium never offers it: that
+    // error alone is the context's, not the page's.
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepStrictEqual(installabilityErrors.map((e) => e.errorId).filter((id) => id !== 'in-incognito'), []);
+    const manifest = await cdp.send('Page.getAppManifest');
+    assert.deepStrictEqual(manifest.errors, []);
+    const parsed = JSON.parse(manifest.data);
+    assert.deepStrictEqual([parsed.name, parsed.display, parsed.lang], ['Quorvel', 'standalone', 'it']);
 
     await context.setOffline(true);
     // Another scene's address, offline: any query is answered from the copy.
