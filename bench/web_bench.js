@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The web page's figures, measured in Debian's Chromium, printed as Google Benchmark's JSON so
 // that scripts/bench puts them in its one table: the page's load to its first frame against
-// the desktop program's start to its first frame, the code shipped, the CPU of an idle tab
-// with the ambience playing, and a palette click to the preview's first mixed sample.
+// the desktop program's start to its first frame, the bytes a first visit fetches before its
+// first frame, that first frame on a school's slow line, the code shipped, the CPU of an idle
+// tab with the ambience playing against a bare <audio loop> of the same WAV, and a palette
+// click to the preview's first mixed sample.
 'use strict';
 
 const fs = require('node:fs');
@@ -62,27 +64,92 @@ function codeShipped() {
                 'gzip_KB <= 400');
 }
 
-// CPU of every process of the browser over ten seconds of an idle page with its ambience.
-async function idleCpu(browser, origin) {
+// The CPU time of the browser's processes: all of them, and the tabs' renderers.
+async function processCpu(cdp) {
+  const {processInfo} = await cdp.send('SystemInfo.getProcessInfo');
+  const sum = (types) => processInfo.filter((p) => !types || types.includes(p.type))
+                             .reduce((t, p) => t + p.cpuTime, 0);
+  return {all: sum(null), tab: sum(['renderer'])};
+}
+
+// Percent of a core over ten seconds of the page, open alone in the browser and past its start.
+async function idlePercent(browser, open) {
   const context = await browser.newContext();
-  const page = await s.open(context, origin, '?scene=3');
-  const cdp = await browser.newBrowserCDPSession();
-  const cpu = async () => {
-    const {processInfo} = await cdp.send('SystemInfo.getProcessInfo');
-    const sum = (types) => processInfo.filter((p) => !types || types.includes(p.type))
-                               .reduce((t, p) => t + p.cpuTime, 0);
-    return {all: sum(null), tab: sum(['renderer'])};
-  };
-  await page.waitForTimeout(2000);  // past the start
-  const before = await cpu(), start = Date.now();
-  await page.waitForTimeout(10000);
-  const after = await cpu(), seconds = (Date.now() - start) / 1000;
-  await context.close();
-  const percent = (k) => (after[k] - before[k]) / seconds * 100;
-  return figure('BM_WebIdleCpu', seconds * 1000,
-                {tab_cpu_percent_of_a_core: percent('tab'),
-                 browser_cpu_percent_of_a_core: percent('all')},
-                'tab_cpu_percent_of_a_core < 2');
+  try {
+    const page = await open(context);
+    const cdp = await browser.newBrowserCDPSession();
+    await page.waitForTimeout(2000);  // past the start
+    const before = await processCpu(cdp), start = Date.now();
+    await page.waitForTimeout(10000);
+    const after = await processCpu(cdp), seconds = (Date.now() - start) / 1000;
+    return {tab: (after.tab - before.tab) / seconds * 100, all: (after.all - before.all) / seconds * 100};
+  } finally {
+    await context.close();
+  }
+}
+
+// An idle tab with its ambience playing, side by side with a bare page that loops the same WAV
+// in an <audio loop> element, one after the other in the same browser.
+async function idleCpu(browser, origin) {
+  const quorvel = await idlePercent(browser, (context) => s.open(context, origin, '?scene=3'));
+  const bare = await idlePercent(browser, async (context) => {
+    const page = await context.newPage();
+    await page.goto(`${origin}/sounds/names.txt`);
+    await page.setContent(`<audio src="${origin}/sounds/CITTA.WAV" loop autoplay></audio>`);
+    await page.waitForFunction(() => document.querySelector('audio').currentTime > 0, null,
+                               {timeout: s.DEADLINE});
+    return page;
+  });
+  return figure('BM_WebIdleCpu', 10000,
+                {tab_cpu_percent_of_a_core: quorvel.tab, bare_audio_percent_of_a_core: bare.tab,
+                 ratio_to_bare_audio: quorvel.tab / Math.max(bare.tab, 0.01),
+                 browser_cpu_percent_of_a_core: quorvel.all},
+                'ratio_to_bare_audio <= 1.5');
+}
+
+// What a fresh visit fetches before the first frame, as a server without compression sends
+// it, the scene's ambience apart.
+async function bytesBeforeFirstFrame(browser, origin) {
+  const context = await browser.newContext();
+  try {
+    const page = await s.open(context, origin, '?scene=3');
+    const {bytes, files} = await page.evaluate(() => {
+      const first = window.quorvelFirstFrame;
+      const entries = [...performance.getEntriesByType('navigation'),
+                       ...performance.getEntriesByType('resource')]
+          .filter((e) => e.responseEnd <= first && !e.name.endsWith('/sounds/CITTA.WAV'));
+      return {bytes: entries.reduce((t, e) => t + e.encodedBodySize, 0), files: entries.length};
+    });
+    return figure('BM_WebBytesBeforeFirstFrame', 0, {KB: bytes / 1024, files}, 'KB <= 400');
+  } finally {
+    await context.close();
+  }
+}
+
+// A fresh visit's first frame on a school's line: 1.6 Mbit/s down, 150 ms each way.
+async function throttledFirstFrame(browser, origin) {
+  const times = [];
+  for (let i = 0; i < 3; ++i) {
+    const context = await browser.newContext();
+    try {
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions',
+                     {offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
+                      uploadThroughput: 0.5e6 / 8});
+      await page.goto(`${origin}/?scene=3`, {waitUntil: 'commit'});
+      await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
+                                 {timeout: 60000});
+      times.push(await page.evaluate(() => window.quorvelFirstFrame));
+    } finally {
+      await context.close();
+    }
+  }
+  const mean = times.reduce((a, b) => a + b) / times.length;
+  return figure('BM_WebFirstFrameSchoolLine', mean, {first_frame_ms: mean,
+                                                     worst_ms: Math.max(...times)},
+                'first_frame_ms <= 4000');
 }
 
 // The first block from which the tap is the ambience with the preview played from its start
@@ -164,8 +231,10 @@ async function main() {
   const browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
   const site = await s.serve();
   try {
-    for (const [name, run] of [['BM_WebFirstFrame', firstFrame], ['BM_WebIdleCpu', idleCpu],
-                               ['BM_WebClickToSound', clickToSound]])
+    for (const [name, run] of [['BM_WebFirstFrame', firstFrame],
+                               ['BM_WebBytesBeforeFirstFrame', bytesBeforeFirstFrame],
+                               ['BM_WebFirstFrameSchoolLine', throttledFirstFrame],
+                               ['BM_WebIdleCpu', idleCpu], ['BM_WebClickToSound', clickToSound]])
       if (wanted(name))
         results.push(await run(browser, site.origin));
   } finally {
