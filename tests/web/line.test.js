@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page on a school's slow line (1.6 Mbit/s down, 150 ms each way, as CDP emulates it): the
 // loading sign shows in the page's grey until the first frame, which needs no effect's file;
 // an effect clicked before its file has come waits for it, the ambience playing on, and then
