@@ -286,13 +286,17 @@ int Restore(const SoundFolder& folder, const SoundName& sound) {
 struct Context {
     std::optional<Installation> installation;
     bool box = false;
+    std::vector<std::string> problems;  // met before the failure, and already said
 
     // Ends with a failure: its line on standard error, as scripts read it, and the same words in
-    // the program's box where no terminal shows them.
+    // the program's box where no terminal shows them, after any problem met before it.
     int Fail(int status, const std::string& line) const {
         Say(line);
+        std::string text = "Quorvel non può partire.\n\n" + line;
+        for (const std::string& problem : problems)
+            text += "\n\n" + problem;
         if (box)
-            ShowFailureBox(installation->program, "Quorvel non può partire.\n\n" + line);
+            ShowFailureBox(installation->program, text);
         return status;
     }
 };
@@ -409,6 +413,7 @@ int main(int argc, char** argv) {
         ResolveSettings(command, context.installation->prefix, home, settings, problems, error);
     for (const std::string& problem : problems)
         Say(problem);
+    context.problems = problems;
     if (status != 0)
         return context.Fail(status, error);
     const fs::path place = settings.folder.empty()

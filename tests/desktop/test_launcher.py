@@ -202,6 +202,12 @@ def test():
     line = out.stderr[len("quorvel: "):].rstrip("\n")
     assert started(record, box=True) == (os.getcwd(), [tree.program],
                                          "Quorvel non può partire.\n\n" + line, ""), line
+    # A bad setting met before the failure is in its box too, after the failure's reason.
+    out = tree.run("--folder", os.path.join(blocker, "Quorvel"), home=home,
+                   env={**menu, "QUORVEL_SCALE": "2,5"})
+    assert out.returncode == 1, out
+    setting, line = [l[len("quorvel: "):] for l in out.stderr.splitlines()]
+    assert started(record, box=True)[2] == f"Quorvel non può partire.\n\n{line}\n\n{setting}"
     for args in (["7"], ["--scale", "grande"]):
         out = tree.run(*args, home=home, env=menu)
         assert out.returncode == 2, out
