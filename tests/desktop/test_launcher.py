@@ -241,6 +241,19 @@ def test():
     assert started(record) is None, "a run from a terminal showed a box"
     os.rename(gone + ".away", gone)
 
+    # An empty class folder the user may not write (as root, by running as someone else): the
+    # program still starts, and its box says why it has no sounds.
+    if os.getuid() == 0:
+        empty = installed.temp_folder("quorvel-empty-")
+        os.chmod(empty, 0o555)
+        os.chmod(tree.prefix, 0o777)  # where the stand-in program writes down its start
+        out = tree.run("--folder", empty, "1", home=home, env=menu, user="nobody")
+        os.chmod(tree.prefix, 0o755)
+        assert out.returncode == 0, out.stderr
+        reason = f"non riesco a mettere BLACKBRD.WAV e altri 29 in {empty}: Permission denied"
+        assert out.stderr == f"quorvel: {reason}\n", out.stderr
+        assert started(record, box=True)[3] == "Quorvel parte lo stesso, ma:\n\n" + reason
+
     # A tree moved elsewhere still finds its parts; links to the old place are made anew.
     moved = tree.prefix + "-moved"
     os.rename(tree.prefix, moved)
