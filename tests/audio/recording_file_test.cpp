@@ -148,17 +148,21 @@ TEST_F(KilledRecordingTest, EveryNameHoldsAWholeRecordingWhereverTheKillFalls) {
     PlaceSlot(0, 0, 0.0, 1.0);
     PlaceSlot(5, 0, 0.3, 0.5);
 
-    // The whole recording made by a child, as the killed ones are, so that the kills spread over
-    // the time a child's recording really takes, its fork and copied pages included.
+    // One Registra as the killed ones run it, in a process of its own, timed from the fork, so
+    // that the kills spread over the time a child's recording really takes, its fork and copied
+    // pages included.
+    const auto recordInChild = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            dialog->RecordScore();
+            ::_exit(0);
+        }
+        return child;
+    };
     const Clock::time_point before = Clock::now();
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
-        dialog->RecordScore();
-        ::_exit(0);
-    }
-    int firstStatus = 0;
-    ASSERT_EQ(::waitpid(first, &firstStatus, 0), first);
+    const pid_t measured = recordInChild();
+    ASSERT_GT(measured, 0);
+    ASSERT_EQ(::waitpid(measured, nullptr, 0), measured);
     const auto oneRecording = Clock::now() - before;
     const Bytes whole = ReadBytes("QUORVEL0.WAV");
     ASSERT_EQ(whole.size(), LENGTH + 64u);
@@ -171,12 +175,8 @@ TEST_F(KilledRecordingTest, EveryNameHoldsAWholeRecordingWhereverTheKillFalls) {
         0, std::chrono::duration_cast<std::chrono::microseconds>(oneRecording).count() * 5 / 4);
     int whileWriting = 0;
     for (int kill = 0; kill < 50; ++kill) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            dialog->RecordScore();
-            ::_exit(0);
-        }
+        const pid_t child = recordInChild();
+        ASSERT_GT(child, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(rng)));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -13,21 +13,9 @@ import harness
 import installed
 
 SHOTS = os.environ.get("QUORVEL_E2E_SHOTS", os.path.join(os.getcwd(), "kept_work_shots"))
-ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
 NAME_AREA = (61, 320, 131, 15)  # the picked effect's name, which a code does not hold
 # Three effects into three slots: (palette index, a point of the slot).
 PLACEMENTS = [(4, (400, 140)), (17, (600, 166)), (9, (400, 220))]
-
-
-def effects_of(code):
-    """Each slot's effect index (-1 for none) in a code, as the program writes it."""
-    slots = []
-    for s in range(8):
-        value = 0
-        for c in code[1 + 4 * s:5 + 4 * s]:
-            value = value * 64 + ALPHABET.index(c)
-        slots.append(value // (432 * 432) - 1)
-    return slots
 
 
 def read(path):
@@ -101,8 +89,8 @@ def test(display):
         first.click(62 + 33 * (effect % 5) + 16, 146 + 33 * (effect // 5) + 16)
         first.click(*point, repeat=2)
     code = harness.wait_for("the kept composition with three effects",
-                            lambda: (c := read(kept)) and effects_of(c).count(-1) == 5 and c)
-    assert sorted(e for e in effects_of(code) if e >= 0) == [4, 9, 17], code
+                            lambda: (c := read(kept)) and harness.code_effects(c).count(-1) == 5 and c)
+    assert sorted(e for e in harness.code_effects(code) if e >= 0) == [4, 9, 17], code
     assert code.endswith("3") and len(code) <= 64, code
     placed = client_pixels(display, first, "1-placed.png")
     recording = record(first, "QUORVEL0.WAV")
@@ -118,7 +106,7 @@ def test(display):
     # A step, then a kill: the next resume (no scene: the one changed last) is at that step.
     resumed.click(400, 140, button=3)
     step = harness.wait_for("the step kept", lambda: (c := read(kept)) != code and c)
-    assert effects_of(step).count(-1) == 6, step
+    assert harness.code_effects(step).count(-1) == 6, step
     after_step = client_pixels(display, resumed, "3-after-step.png")
     resumed.kill()
     again = start("--resume")

@@ -389,3 +389,33 @@ def differing_pixels(screen, left, top, image, skip=lambda x, y: False):
     width, height, rows = image
     return sum(1 for y in range(height) for x in range(width)
                if not skip(x, y) and screen[top + y][left + x] != rows[y][x])
+
+
+# ---- the score's code, as the program writes and reads it: a version mark "1", per slot the
+# effect + 1, the left edge from 345 and the width beyond three pixels (432 places each) as
+# four base64url characters, and the scene's digit last.
+CODE_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+
+
+def score_code(placed, scene):
+    """The code of a score: placed maps slots to (effect, left, right); the rest are empty at
+    their first places."""
+    text = "1"
+    for s in range(8):
+        effect, left, right = placed.get(s, (-1, 345 if s % 2 == 0 else 563,
+                                             454 if s % 2 == 0 else 672))
+        value = ((effect + 1) * 432 + left - 345) * 432 + right - left - 3
+        text += "".join(CODE_ALPHABET[(value >> shift) & 63] for shift in (18, 12, 6, 0))
+    return text + str(scene)
+
+
+def code_effects(code):
+    """Each slot's effect (-1 for none) in a code."""
+    slots = []
+    for s in range(8):
+        value = 0
+        for c in code[1 + 4 * s:5 + 4 * s]:
+            value = value * 64 + CODE_ALPHABET.index(c)
+        slots.append(value // (432 * 432) - 1)
+    return slots
+

@@ -7,34 +7,13 @@ recording_shots in the current folder)."""
 import os
 
 import harness
+from test_audio import clip
 
 SHOTS = os.environ.get("QUORVEL_E2E_SHOTS", os.path.join(os.getcwd(), "recording_shots"))
-ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
 # (slot, effect, left, right): two effects in track 0, one stretched over most of track 3.
 SCORE = [(0, 0, 345, 500), (1, 12, 480, 700), (6, 3, 350, 779)]
 SCENE = 1  # the seaside, MARE.WAV
-
-
-def code_of(score, scene):
-    """The code the program reads: per slot the effect + 1, the left edge from 345 and the
-    width beyond three pixels, each of 432 places, as four base64url characters."""
-    slots = {s: (-1, 345 if s % 2 == 0 else 563, 109) for s in range(8)}
-    for s, effect, left, right in score:
-        slots[s] = (effect, left, right - left)
-    text = "1"
-    for s in range(8):
-        effect, left, width = slots[s]
-        value = ((effect + 1) * 432 + left - 345) * 432 + width - 3
-        text += "".join(ALPHABET[(value >> shift) & 63] for shift in (18, 12, 6, 0))
-    return text + str(scene)
-
-
-def clip(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    length = int.from_bytes(data[40:44], "little")
-    samples = data[44:44 + length]
-    return samples + bytes([128]) * (length - len(samples))
+CODE = harness.score_code({s: (effect, left, right) for s, effect, left, right in SCORE}, SCENE)
 
 
 def model_recording(folder):
@@ -61,7 +40,7 @@ def model_recording(folder):
 
 
 def recording(display, driver, shot):
-    program = harness.Program(display, argv=[harness.BIN, "--partitura", code_of(SCORE, SCENE)],
+    program = harness.Program(display, argv=[harness.BIN, "--partitura", CODE],
                               extra_env={"SDL_AUDIODRIVER": driver, "QUORVEL_SCALE": "1"})
     program.wait_window()
     program.key("alt+r")
@@ -82,7 +61,7 @@ def test(display):
     assert silent == model, "without a device, the recording is not the mixdown's"
 
     # No ambience: the box says so, and nothing is written.
-    program = harness.Program(display, argv=[harness.BIN, "--partitura", code_of(SCORE, SCENE)],
+    program = harness.Program(display, argv=[harness.BIN, "--partitura", CODE],
                               extra_env={"SDL_AUDIODRIVER": "nosuch", "QUORVEL_SCALE": "1"})
     os.remove(os.path.join(program.folder, "MARE.WAV"))  # before the program reads it
     program.wait_window()
