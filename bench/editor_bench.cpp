@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's speed on the headless backend: a repaint of the whole client area and of the
-// score, one step of a drag, and a palette click's release until the preview's first byte
-// reaches the sound device.
+// score, one step of a drag, a palette click's release until the preview's first byte
+// reaches the sound device, and a step kept in the class folder with its code.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/headless/headless_sound_device.h"
 #include "resources/resource_script.h"
+#include "score/score_code.h"
 
 namespace {
 
@@ -152,6 +153,47 @@ void BM_PaletteReleaseToFirstPreviewByte(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PaletteReleaseToFirstPreviewByte)->Unit(benchmark::kMicrosecond);
+
+// A step as it is kept: slot 0's effect changed, its code made and written to the class
+// folder's partiture/USER/MARE.txt by create-new-then-rename (flushed to the disk), in a folder
+// of the real file system.
+void BM_StepKeptInTheFolder(benchmark::State& state) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quorvel-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    {
+        Editor editor;
+        editor.backend.SetLoginName("bench");
+        std::int32_t effect = 0;
+        for (auto _ : state) {
+            editor.dialog->m_nSelectedEffect = effect = (effect + 1) % EFFECT_COUNT;
+            editor.dialog->AssignSlot(0);
+        }
+        if (!std::filesystem::exists("partiture/bench/MARE.txt"))
+            state.SkipWithError("nothing was kept");
+        state.SetLabel("goal: time < 16 ms");  // within one frame, as the repaint that follows
+    }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_StepKeptInTheFolder)->Unit(benchmark::kMicrosecond);
+
+// The score's code both ways: what each step and each start costs beyond the file.
+void BM_ScoreCodeBothWays(benchmark::State& state) {
+    ScoreSlots slots{};
+    for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
+        slots[s].nEffect = (s * 7) % EFFECT_COUNT;
+        ComputeSlotGeometry(slots[s], InitialRegions()[REGION_SLOT_FIRST + s], ScoreArea);
+    }
+    for (auto _ : state) {
+        const std::string code = EncodeScore(2, slots);
+        benchmark::DoNotOptimize(DecodeScore(code));
+    }
+    state.SetLabel("goal: time < 0.01 ms");
+}
+BENCHMARK(BM_ScoreCodeBothWays)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
