@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Registra never silently empty, on the real program in a real window: a score opened from its
 code (--partitura) records the bytes the mixdown's rules give, the same with SDL's disk audio
 and with no sound device at all (SDL_AUDIODRIVER=nosuch); with the scene's ambience missing,
