@@ -162,10 +162,12 @@ def test(display):
             return
         with open(os.path.join(home, "file"), "w") as f:
             f.write("not a folder")
+        # The scale is still read with its point where the locale writes a comma: no line on it.
         out = tree.run("--folder", os.path.join(home, "file", "Quorvel"), "--list", home=home,
-                       env={"LOCPATH": locales, "LANG": "it_IT.UTF-8"})
+                       env={"LOCPATH": locales, "LANG": "it_IT.UTF-8", "QUORVEL_SCALE": "1.5"})
         assert out.returncode == 1, out
         assert out.stderr.endswith("/file/Quorvel: Non è una directory\n"), out.stderr
+        assert out.stderr.count("\n") == 1, out.stderr
 
 
 if __name__ == "__main__":
