@@ -284,6 +284,8 @@
   // ---- sound
 
   let sound = null;  // {context, node}
+  // Each 8-bit sample's level for Web Audio.
+  const SAMPLE_LEVELS = Float32Array.from({length: 256}, (_, v) => (v - 128) / 128);
 
   function openSound(device, block, frames, rate) {
     let context;
@@ -323,12 +325,14 @@
       for (let i = 0; i < out.length; ++i) {
         if (at >= frames) {
           module._quorvel_mix_period(device);
-          samples = module.HEAPU8.slice(block, block + frames);
+          // A view of the mixer's block, read before the next period is mixed; the tap keeps
+          // copies. (A view is made again each time: the heap may have grown.)
+          samples = module.HEAPU8.subarray(block, block + frames);
           if (tap)
-            window.quorvelSoundTap.push(samples);
+            window.quorvelSoundTap.push(samples.slice());
           at -= frames;
         }
-        out[i] = (samples[Math.floor(at)] - 128) / 128;
+        out[i] = SAMPLE_LEVELS[samples[Math.floor(at)]];
         at += step;
       }
     };

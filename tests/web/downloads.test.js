@@ -28,9 +28,7 @@ async function withDog(context, query = '?scene=3') {
 }
 
 async function waitForDownloads(page, count) {
-  const end = Date.now() + s.DEADLINE;
-  while (page.downloads.length < count && Date.now() < end)
-    await page.waitForTimeout(50);
+  await s.until(`${count} downloads`, () => page.downloads.length >= count);
   const files = [];
   for (const d of page.downloads)
     files.push({name: d.suggestedFilename(),

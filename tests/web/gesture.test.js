@@ -29,17 +29,7 @@ async function reader(page) {
                                                   returnByValue: true, awaitPromise: true});
     return r.result.value;
   };
-  read.until = async (what, expression) => {
-    const end = Date.now() + s.DEADLINE;
-    for (;;) {
-      const value = await read(expression);
-      if (value)
-        return value;
-      if (Date.now() > end)
-        throw new Error(`timed out waiting for ${what}`);
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-  };
+  read.until = (what, expression) => s.until(what, () => read(expression));
   read.cdp = cdp;
   return read;
 }

@@ -55,10 +55,8 @@ test('on a slow line: the loading sign first, then the picture; an effect not ye
          const ambience = s.wavSamples('CITTA.WAV'), cat = s.wavSamples('CATCRY.WAV');
          const before = (await s.waitForTap(page, 512)).length;
          await s.mouse.click(page, CAT.x, CAT.y);
-         const end = Date.now() + s.DEADLINE;
-         while (!catAsked && Date.now() < end)
-           await page.waitForTimeout(20);
-         assert.ok(catAsked, 'the cat\'s file asked for (by the click or the background)');
+         // Asked for by the click, or by the background before it.
+         await s.until('the cat\'s file asked for', () => catAsked);
          // While it is on its way the ambience plays on, alone.
          let tap = await s.waitForTap(page, before + 11025);
          assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the ambience alone meanwhile');

@@ -32,16 +32,6 @@ async function visitOnce(page) {
                              null, {timeout: s.DEADLINE});
 }
 
-// Waits until the asynchronous check holds.
-async function until(what, check) {
-  const end = Date.now() + s.DEADLINE;
-  while (!(await check())) {
-    if (Date.now() > end)
-      throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
 const buildOf = (folder) =>
   /const BUILD = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(folder, 'service_worker.js'), 'utf8'))[1];
 
@@ -116,7 +106,7 @@ test('a new build on the server replaces the offline copy on the next visit', as
         await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
                                    {timeout: s.DEADLINE});
         assert.strictEqual(await page.getAttribute('body', 'data-build'), null);
-        await until('B installed and waiting', () => page.evaluate(async () => {
+        await s.until('B installed and waiting', () => page.evaluate(async () => {
           const r = await navigator.serviceWorker.getRegistration();
           return Boolean(r && r.waiting);
         }));
@@ -128,7 +118,7 @@ test('a new build on the server replaces the offline copy on the next visit', as
         await page.waitForFunction(() => document.body.dataset.build === 'b' &&
                                        window.quorvelFirstFrame !== undefined,
                                    null, {timeout: s.DEADLINE});
-        await until('A\'s copy gone', () => page.evaluate(async () => (await caches.keys()).length === 1));
+        await s.until('A\'s copy gone', () => page.evaluate(async () => (await caches.keys()).length === 1));
         assert.deepStrictEqual(Object.keys(await cached(page)), ['quorvel-b0b0b0b0b0b0b0b0']);
         assert.deepStrictEqual(page.errors, []);
       });
@@ -146,17 +136,7 @@ test('served as scripts/run --web serves it: the compressed copies with their en
                        {stdio: 'ignore'});
   try {
     const origin = `http://127.0.0.1:${port}`;
-    const end = Date.now() + s.DEADLINE;
-    for (;;) {
-      try {
-        await fetch(`${origin}/sounds/names.txt`);
-        break;
-      } catch (e) {
-        if (Date.now() > end)
-          throw e;
-        await new Promise((resolve) => setTimeout(resolve, 50));
-      }
-    }
+    await s.until('the server', () => fetch(`${origin}/sounds/names.txt`).then(() => true, () => false));
     await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       const encodings = {};
       context.on('response', async (r) => {

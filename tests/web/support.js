@@ -365,6 +365,19 @@ function previewStart(tap, ambience, preview, from) {
   return -1;
 }
 
+// Waits until the asynchronous check gives something true, and returns it.
+async function until(what, check) {
+  const end = Date.now() + DEADLINE;
+  for (;;) {
+    const value = await check();
+    if (value)
+      return value;
+    if (Date.now() > end)
+      throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // Waits until the program has handled every event so far and painted what they changed.
 async function settle(page) {
   await page.waitForFunction(() => window.quorvelIdle === true, null, {timeout: DEADLINE});
@@ -442,5 +455,5 @@ module.exports = {
   mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
   soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
   download, browserAndSite, storedRecordings, slot0Pixels,
-  withContext, scratch,
+  withContext, scratch, until,
 };
