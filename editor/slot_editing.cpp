@@ -12,8 +12,8 @@
 namespace {
 
 // A finger cannot hit a one-pixel outline: a touch this close to a slot's left or right
-// outline is a press on it.
-constexpr std::int32_t TOUCH_OUTLINE_REACH = 4;
+// outline is a press on it. In CSS pixels, about 3 mm whatever the picture's scale.
+constexpr std::int32_t TOUCH_OUTLINE_REACH = 12;
 
 struct CTouchedOutline {
     std::int32_t mode = DRAG_NONE;
@@ -24,7 +24,7 @@ struct CTouchedOutline {
 // it; on a tie the one found first.
 CTouchedOutline TouchedOutline(const std::array<CRect*, REGION_COUNT>& regions, CPoint point) {
     CTouchedOutline found;
-    std::int32_t nearest = TOUCH_OUTLINE_REACH + 1;
+    std::int32_t nearest = TouchReach(TOUCH_OUTLINE_REACH) + 1;
     for (std::int32_t r = REGION_SLOT_FIRST; r < REGION_COUNT; ++r) {
         const CRect& rect = *regions[r];
         if (point.y < rect.top || point.y >= rect.bottom)

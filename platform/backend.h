@@ -60,6 +60,9 @@ public:
     // Shows what changed of the framebuffer.
     virtual void Present(const CSurface& screen, const CRect& changed) = 0;
     virtual void SetCursor(CursorHandle cursor) = 0;
+    // CSS pixels per client pixel where fingers touch the picture (a CSS pixel is about a
+    // quarter of a millimetre on any screen); 1 where nothing is touched.
+    virtual double TouchScale() const = 0;
     // A static text of the window now shows this (the program's 8-bit text), for a screen
     // reader to say; the desktop's window has nothing to tell it to.
     virtual void AnnounceText(std::string_view) {}

@@ -37,6 +37,18 @@ CPictureLayout FitPicture(CSize picture, const CRect& area, std::optional<double
     return {scale, {left, top, left + width, top + height}};
 }
 
+CCanvasLayout FitCanvas(CSize client, CSize viewport, std::optional<double> requested) {
+    const CSize picture{client.cx + 2 * PICTURE_BORDER, client.cy + 2 * PICTURE_BORDER};
+    const CPictureLayout fit = FitPicture(picture, {0, 0, viewport.cx, viewport.cy}, requested, 0);
+    // The border takes whole device pixels of the picture's place, the canvas the rest.
+    const std::int32_t border = std::max(1, Shown(PICTURE_BORDER, fit.scale));
+    return {
+        fit.scale,
+        {std::max(1, fit.shown.Width() - 2 * border), std::max(1, fit.shown.Height() - 2 * border)},
+        border,
+        {fit.shown.left, fit.shown.top}};
+}
+
 CScaleRequest RequestedScale(std::optional<double> option, const char* setting) {
     if (option)
         return {option, false};

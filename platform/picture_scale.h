@@ -31,6 +31,18 @@ struct CPictureLayout {
 CPictureLayout FitPicture(CSize picture, const CRect& area, std::optional<double> requested,
                           double least);
 
+// The page's canvas for a client area of the size in a viewport of the size, all in device
+// pixels: the picture's scale (never below nothing: a phone reduces it), the canvas's backing
+// store at the scaled client area's size, the border element around it a whole number of device
+// pixels wide (at least one), and the border element's corner, centred.
+struct CCanvasLayout {
+    double scale = 1;
+    CSize canvas;
+    std::int32_t border = 1;
+    CPoint corner;
+};
+CCanvasLayout FitCanvas(CSize client, CSize viewport, std::optional<double> requested);
+
 // The scale that the program is asked for: its --scale option, or else the setting's text (the
 // value of QUORVEL_SCALE, or null). A setting that is not a positive decimal number asks for
 // nothing and is reported as bad.

@@ -567,6 +567,11 @@ CursorHandle SetCursor(CursorHandle cursor) {
     return g_app->ShowCursor(cursor);
 }
 
+std::int32_t TouchReach(std::int32_t cssPixels) {
+    const double scale = g_app->Backend().TouchScale();
+    return scale > 0 ? static_cast<std::int32_t>(cssPixels / scale + 1e-9) : cssPixels;
+}
+
 bool DirectSoundCreate(CSoundDevice** device) {
     *device = g_app->Backend().SoundDevice();
     return *device != nullptr;

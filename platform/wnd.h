@@ -265,6 +265,9 @@ BitmapHandle LoadBitmap(ModuleHandle instance, std::uint16_t id);
 CursorHandle LoadCursor(ModuleHandle instance, std::uint16_t id);
 // Returns the cursor shown before.
 CursorHandle SetCursor(CursorHandle cursor);
+// A finger's reach of so many CSS pixels (about a quarter of a millimetre each, whatever the
+// picture's scale) in client pixels, rounded down.
+std::int32_t TouchReach(std::int32_t cssPixels);
 
 // The default sound device, which lives as long as the program; false when there is none.
 bool DirectSoundCreate(CSoundDevice** device);

@@ -46,6 +46,7 @@ public:
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override { m_cursor = cursor; }
+    double TouchScale() const override { return m_touchScale; }
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
     std::string LoginName() const override { return m_loginName; }
@@ -56,6 +57,8 @@ public:
     void SetFiles(CFileSystem& files) { m_files = &files; }
     void SetSoundDevice(std::unique_ptr<CSoundDevice> device) { m_sound = std::move(device); }
     void SetIconic(bool iconic) { m_iconic = iconic; }
+    // The picture as a page at that scale shows it to a finger.
+    void SetTouchScale(double scale) { m_touchScale = scale; }
     void FailWindow() { m_failWindow = true; }
     void SetLauncherMessage(CLauncherMessage message) { m_launcherMessage = std::move(message); }
     void SetLoginName(std::string name) { m_loginName = std::move(name); }
@@ -86,6 +89,7 @@ private:
     bool m_failWindow = false;
     bool m_iconic = false;
     bool m_fullscreen = false;
+    double m_touchScale = 1;
     CursorHandle m_cursor = nullptr;
     const CSurface* m_bigIcon = nullptr;
     const CSurface* m_smallIcon = nullptr;

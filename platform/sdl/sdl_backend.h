@@ -46,6 +46,7 @@ public:
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override;
+    double TouchScale() const override { return 1; }  // no fingers: the mouse only
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
     std::string LoginName() const override;

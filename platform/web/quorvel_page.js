@@ -5,7 +5,8 @@
 // storage of recordings. It runs code only when the browser has an event for it.
 //
 // For tests and benchmarks it sets window.quorvelFirstFrame (when the first frame was shown),
-// quorvelScale (the whole factor, 0 below one), quorvelStorage (whether the browser gave it
+// quorvelScale (the picture's scale, device pixels per client pixel), quorvelFramebuffer (a
+// canvas of the program's picture at its own size, as it presented it), quorvelStorage (whether the browser gave it
 // storage), quorvelIdle (the program waits with every event handled and painted) and, with
 // tap=1 in the address, quorvelSoundTap (every block the mixer made, as it made it).
 'use strict';
@@ -29,11 +30,12 @@
   // The framework's key codes (messages.h) of the named keys the dialog uses.
   const NAMED_KEYS = {Enter: 0x0D, Escape: 0x1B, ' ': 0x20, F1: 0x70};
 
-  // Touch: a press waits until it moves this far (client pixels), is released or is held.
-  const TOUCH_SLOP = 8;
+  // Touch, in CSS pixels (about a quarter of a millimetre each at any scale): a press waits
+  // until it moves this far, is released or is held; two taps this close are a double tap.
+  const TOUCH_SLOP = 10;
   const LONG_PRESS_MS = 500;
   const DOUBLE_TAP_MS = 500;
-  const DOUBLE_TAP_RADIUS = 16;
+  const DOUBLE_TAP_RADIUS = 24;
 
   const $ = (id) => document.getElementById(id);
   const frame = $('frame'), canvas = $('quorvel'), overlay = $('overlay'), box = $('box');
@@ -48,6 +50,7 @@
   const ADDRESS_WORDS = [
     {name: 'kiosk', flag: '--kiosk', kind: 'switch'},
     {name: 'partitura', flag: '--partitura', kind: 'value'},
+    {name: 'scale', flag: '--scale', kind: 'value'},
   ];
 
   // The program's arguments for the values (anything with get(name): the address's query).
@@ -124,28 +127,101 @@
 
   // ---- the canvas and its scale
 
+  // The program's picture at its own size, as it presents it; the canvas shows it scaled.
+  const framebuffer = document.createElement('canvas');
+  const framebuffer2d = framebuffer.getContext('2d');
+  window.quorvelFramebuffer = framebuffer;
+  // Between whole factors, the picture enlarged by nearest neighbour to the whole factor above
+  // the scale, which the canvas then reduces smoothly: the framework's sharp rule. Null at a
+  // whole factor, where each client pixel is drawn as an exact block.
+  let enlarged = null;  // {canvas, context, factor}
+  let requestedScale = 0;  // the program's --scale, 0 for none
+  let layoutAt = 0;        // where in the program's memory the framework writes the layout
+
+  // The canvas on whole device pixels: the framework's rule (FitCanvas) for the viewport in
+  // device pixels gives the scale, the canvas's backing store, the black border's width (the
+  // black frame around the canvas) and the corner; CSS pixels are those divided by the device's
+  // ratio. Zooming the page changes the
+  // ratio and the viewport, and comes here again.
   function layout() {
+    if (!module || !layoutAt)
+      return;
     const dpr = window.devicePixelRatio || 1;
-    const outer = {width: client.width + 2, height: client.height + 2};  // with the border
-    // The largest whole number of device pixels per client pixel that fits; below one, the
-    // canvas is made smaller smoothly.
-    const k = Math.floor(Math.min(innerWidth * dpr / outer.width, innerHeight * dpr / outer.height));
-    // Below one, the border stays one device pixel (browsers draw no thinner one).
-    const border = k >= 1 ? k / dpr : 1 / dpr;
-    cssScale = k >= 1 ? k / dpr
-                      : Math.min((innerWidth - 2 * border) / client.width,
-                                 (innerHeight - 2 * border) / client.height);
-    canvas.style.imageRendering = k >= 1 ? 'pixelated' : 'auto';
-    canvas.style.width = `${client.width * cssScale}px`;
-    canvas.style.height = `${client.height * cssScale}px`;
-    frame.style.borderWidth = `${border}px`;
-    // Centred, on whole device pixels so that each client pixel stays k x k of them.
-    const snap = (v) => Math.max(0, Math.floor(v * dpr) / dpr);
-    frame.style.left = `${snap((innerWidth - client.width * cssScale - 2 * border) / 2)}px`;
-    frame.style.top = `${snap((innerHeight - client.height * cssScale - 2 * border) / 2)}px`;
+    module._quorvel_fit_canvas(client.width, client.height, Math.floor(innerWidth * dpr),
+                               Math.floor(innerHeight * dpr), requestedScale, layoutAt);
+    const [scale, width, height, border, left, top] =
+        module.HEAPF64.subarray(layoutAt >> 3, (layoutAt >> 3) + 6);
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    // The frame is laid out in device pixels, whole numbers all, and shrunk by the ratio as a
+    // whole: lengths of CSS pixels are kept in 64ths of one and boxes snapped to whole ones, so
+    // that at a ratio such as 1.5 a border or an offset would fall between device pixels,
+    // blurring the canvas or thinning the border.
+    frame.style.transformOrigin = '0 0';
+    frame.style.transform = `scale(${1 / dpr}) translate(${left}px, ${top}px)`;
+    frame.style.padding = `${border}px`;
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${height}px`;
+    const whole = width === client.width * Math.round(scale) &&
+        height === client.height * Math.round(scale);
+    const factor = Math.max(1, Math.ceil(scale));
+    if (whole) {
+      enlarged = null;
+    } else if (factor === 1) {
+      enlarged = {canvas: framebuffer, context: null, factor: 1};  // below one: reduced alone
+    } else if (!enlarged || enlarged.factor !== factor) {
+      const c = document.createElement('canvas');
+      c.width = client.width * factor;
+      c.height = client.height * factor;
+      enlarged = {canvas: c, context: c.getContext('2d'), factor};
+      enlarged.context.imageSmoothingEnabled = false;
+      enlarged.context.drawImage(framebuffer, 0, 0, c.width, c.height);
+    }
+    cssScale = width / dpr / client.width;
     document.documentElement.style.setProperty('--scale', String(cssScale));
-    window.quorvelScale = Math.max(k, 0);
+    window.quorvelScale = scale;
+    draw(0, 0, client.width, client.height);
     showCursor();
+  }
+
+  // A change of the device ratio alone (the page moved to another screen, some zooms) lays the
+  // canvas out again too.
+  function watchRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener(
+        'change', () => {
+          layout();
+          watchRatio();
+        }, {once: true});
+  }
+
+  // Shows a part of the framebuffer (client pixels) on the canvas at its scale.
+  function draw(x, y, w, h) {
+    const sx = canvas.width / client.width, sy = canvas.height / client.height;
+    if (!enlarged) {
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(framebuffer, x, y, w, h, x * sx, y * sy, w * sx, h * sy);
+      return;
+    }
+    const k = enlarged.factor;
+    if (enlarged.context)
+      enlarged.context.drawImage(framebuffer, x, y, w, h, x * k, y * k, w * k, h * k);
+    // The reduction mixes each canvas pixel from its neighbours: drawn from two client pixels
+    // around the part, kept to one around it, where the part's change can show.
+    const x0 = Math.max(0, x - 2), y0 = Math.max(0, y - 2);
+    const x1 = Math.min(client.width, x + w + 2), y1 = Math.min(client.height, y + h + 2);
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(Math.floor((x - 1) * sx), Math.floor((y - 1) * sy), Math.ceil((w + 2) * sx) + 1,
+             Math.ceil((h + 2) * sy) + 1);
+    ctx.clip();
+    ctx.imageSmoothingEnabled = true;
+    // Bilinear where the reduction is less than half; below the factor 1, with mipmaps.
+    ctx.imageSmoothingQuality = k > 1 ? 'low' : 'medium';
+    ctx.drawImage(enlarged.canvas, x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k, x0 * sx, y0 * sy,
+                  (x1 - x0) * sx, (y1 - y0) * sy);
+    ctx.restore();
   }
 
   function clientPoint(e) {
@@ -160,7 +236,7 @@
 
   function present(heap, pixels, stride, x, y, w, h) {
     if (!imageData || imageData.width !== w || imageData.height !== h)
-      imageData = ctx.createImageData(w, h);
+      imageData = framebuffer2d.createImageData(w, h);
     const into = new Uint32Array(imageData.data.buffer);
     const from = new Uint32Array(heap.buffer, pixels, stride * client.height);
     for (let row = 0; row < h; ++row)
@@ -168,7 +244,8 @@
     // The framebuffer's fourth byte is unused: opaque.
     for (let i = 0; i < into.length; ++i)
       into[i] |= 0xFF000000;
-    ctx.putImageData(imageData, x, y);
+    framebuffer2d.putImageData(imageData, x, y);
+    draw(x, y, w, h);
     if (window.quorvelFirstFrame === undefined) {
       window.quorvelFirstFrame = performance.now();
       frame.hidden = false;
@@ -654,16 +731,22 @@
     first: null,         // the id of the finger whose press is held back
     most: 0,             // fingers down at once in a multi-finger tap
     timer: 0,
-    lastTap: null,       // {x, y, time} of the last one-finger tap
+    lastTap: null,       // {css, time} of the last one-finger tap
   };
 
   function touchPost(kind, button, p, held, time, extra = 0) {
     post(kind, button, p.x, p.y, F.touch | held | extra, 0, time);
   }
 
+  // Where a finger is: its client point, for the program, and its page point in CSS pixels, for
+  // the gestures' distances.
+  const cssPoint = (e) => ({x: e.clientX, y: e.clientY});
+  const cssDistance = (a, b) => Math.hypot(a.x - b.x, a.y - b.y);
+
   function touchDown(e) {
     const p = clientPoint(e);
-    touch.fingers.set(e.pointerId, {start: p, at: p, time: e.timeStamp});
+    touch.fingers.set(e.pointerId,
+                      {start: p, at: p, startCss: cssPoint(e), atCss: cssPoint(e), time: e.timeStamp});
     if (touch.state === 'idle') {
       touch.state = 'pending';
       touch.first = e.pointerId;
@@ -685,13 +768,14 @@
     touchPost(EV.up, 2, p, 0, time);
   }
 
-  const moved = (f) => Math.hypot(f.at.x - f.start.x, f.at.y - f.start.y) > TOUCH_SLOP;
+  const moved = (f) => cssDistance(f.atCss, f.startCss) > TOUCH_SLOP;
 
   function touchMove(e) {
     const f = touch.fingers.get(e.pointerId);
     if (!f)
       return;
     f.at = clientPoint(e);
+    f.atCss = cssPoint(e);
     if (touch.state === 'pending' && moved(f)) {
       clearTimeout(touch.timer);
       touch.state = 'drag';
@@ -712,10 +796,10 @@
       clearTimeout(touch.timer);
       const last = touch.lastTap;
       const double = last && f.time - last.time <= DOUBLE_TAP_MS &&
-          Math.hypot(f.start.x - last.x, f.start.y - last.y) <= DOUBLE_TAP_RADIUS;
+          cssDistance(f.startCss, last.css) <= DOUBLE_TAP_RADIUS;
       touchPost(EV.down, 0, f.start, F.left, f.time, double ? F.double : 0);
       touchPost(EV.up, 0, f.start, 0, e.timeStamp);
-      touch.lastTap = double ? null : {x: f.start.x, y: f.start.y, time: f.time};
+      touch.lastTap = double ? null : {css: f.startCss, time: f.time};
       touch.state = 'idle';
     } else if (touch.state === 'drag' && e.pointerId === touch.first) {
       touchPost(EV.up, 0, clientPoint(e), 0, e.timeStamp);
@@ -820,12 +904,16 @@
     // The program's text is Latin-1: each byte is its own code point.
     latin1: (heap, p, n) => String.fromCharCode.apply(null, heap.subarray(p, p + n)),
     present,
-    openWindow(w, h) {
+    openWindow(w, h, scale, at) {
       client = {width: w, height: h};
-      canvas.width = w;
-      canvas.height = h;
+      framebuffer.width = w;
+      framebuffer.height = h;
+      enlarged = null;
+      requestedScale = scale;
+      layoutAt = at;
       layout();
     },
+    touchScale: () => cssScale,
     closeWindow() {
       frame.hidden = true;
     },
@@ -991,6 +1079,7 @@
       return;
     }
     window.addEventListener('resize', layout);
+    watchRatio();
     layout();
     // The code loads and compiles while the storage, the list of sounds and the font load.
     const code = WebAssembly.compileStreaming(fetchCode());

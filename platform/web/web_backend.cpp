@@ -19,8 +19,11 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include "platform/picture_scale.h"
 #include "platform/web/web_file_system.h"
 #include "platform/web/web_font_engine.h"
 #include "platform/web/web_sound_device.h"
@@ -64,7 +67,12 @@ std::uint32_t KeyFor(std::int32_t code) {
 EM_JS(void, web_present, (const void* pixels, int stride, int x, int y, int w, int h), {
     Module.page.present(HEAPU8, pixels, stride, x, y, w, h);
 });
-EM_JS(void, web_open_window, (int w, int h), { Module.page.openWindow(w, h); });
+// The page lays the canvas out by the framework's rule (quorvel_fit_canvas below), with the
+// scale asked for (0 for none), into the six numbers at `layout`.
+EM_JS(void, web_open_window, (int w, int h, double scale, double* layout), {
+    Module.page.openWindow(w, h, scale, layout);
+});
+EM_JS(double, web_touch_scale, (), { return Module.page.touchScale(); });
 EM_JS(void, web_set_title, (const char* utf8), { document.title = UTF8ToString(utf8); });
 EM_JS(void, web_close_window, (), { Module.page.closeWindow(); });
 EM_JS(void, web_keep_score_code, (const char* code), {
@@ -139,8 +147,13 @@ bool CWebBackend::OpenWindow(CSize client) {
     m_held = 0;
     m_clicks.Reset();
     m_pending.clear();
-    web_open_window(client.cx, client.cy);
+    web_open_window(client.cx, client.cy, AfxGetApp()->Options().scale.value_or(0),
+                    m_canvasLayout.data());
     return true;
+}
+
+double CWebBackend::TouchScale() const {
+    return m_open ? web_touch_scale() : 1;
 }
 
 void CWebBackend::CloseWindow() {
@@ -325,4 +338,25 @@ int CWebBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
     web_message_box(text.data(), static_cast<int>(text.size()), caption.data(),
                     static_cast<int>(caption.size()));
     return IDOK;
+}
+
+// The canvas's layout for the client area in a viewport of device pixels, by the framework's
+// rule: the scale, the canvas's width and height, the border's width and the border element's
+// corner, into `layout`. The page asks at every change of the viewport; `scale` is the one
+// asked for, 0 for none.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_fit_canvas(std::int32_t clientWidth,
+                                                        std::int32_t clientHeight,
+                                                        std::int32_t viewportWidth,
+                                                        std::int32_t viewportHeight, double scale,
+                                                        double* layout) {
+    const CCanvasLayout fit =
+        FitCanvas({clientWidth, clientHeight}, {viewportWidth, viewportHeight},
+                  scale > 0 ? std::optional<double>(scale) : std::nullopt);
+    const double values[] = {fit.scale,
+                             static_cast<double>(fit.canvas.cx),
+                             static_cast<double>(fit.canvas.cy),
+                             static_cast<double>(fit.border),
+                             static_cast<double>(fit.corner.x),
+                             static_cast<double>(fit.corner.y)};
+    std::copy(std::begin(values), std::end(values), layout);
 }

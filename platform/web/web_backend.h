@@ -5,6 +5,7 @@
 // (quorvel_page.js) serves the browser's side; this class holds the framework's rules.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -51,6 +52,7 @@ public:
     bool NextMessage(CMessage& message, bool wait) override;
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override;
+    double TouchScale() const override;
     void AnnounceText(std::string_view text) override;
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
@@ -70,6 +72,7 @@ private:
     std::uint32_t m_held = 0;  // MK_ flags of the presses delivered and not yet released
     CPoint m_lastPoint;
     CClickCounter m_clicks;
+    std::array<double, 6> m_canvasLayout{};  // where the page has the framework lay its canvas out
     std::map<const CCursorImage*, int> m_cursorIds;  // image cursors the page has been given
     int m_shownCursor = -1;
     std::deque<CMessage> m_pending;

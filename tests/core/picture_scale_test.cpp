@@ -63,6 +63,44 @@ TEST(PictureScale, LargestScaleThatFitsCentredInTheArea) {
     EXPECT_EQ(FitPicture(PICTURE, {10, 20, 10, 20}, {}, DESKTOP).shown, (CRect{10, 20, 812, 623}));
 }
 
+// The browser's viewports in device pixels: CSS size times devicePixelRatio.
+TEST(PictureScale, TheCanvasSitsOnWholeDevicePixels) {
+    const struct {
+        const char* what;
+        CSize viewport;
+        std::optional<double> requested;
+        CSize canvas;
+        std::int32_t border;
+        CPoint corner;
+    } cases[] = {
+        {"1920 x 970 at 1", {1920, 970}, {}, {1286, 966}, 2, {315, 0}},
+        {"1366 x 768 at 1.25", {1707, 960}, {}, {1273, 956}, 2, {215, 0}},
+        {"1366 x 768 at 1.5", {2049, 1152}, {}, {1528, 1148}, 2, {259, 0}},
+        {"1280 x 800 at 2", {2560, 1600}, {}, {2122, 1594}, 3, {216, 0}},
+        {"a phone, 390 x 844 at 3", {1170, 2532}, {}, {1168, 878}, 1, {0, 826}},
+        {"a phone at 1", {390, 844}, {}, {388, 291}, 1, {0, 276}},
+        {"?scale=1", {1920, 970}, 1, {800, 601}, 1, {559, 184}},
+        {"?scale=2 where it fits", {2560, 1600}, 2, {1600, 1202}, 2, {478, 197}},
+        {"?scale=2 where it does not", {1280, 800}, 2, {1062, 798}, 1, {108, 0}},
+    };
+    for (const auto& c : cases) {
+        const CCanvasLayout layout = FitCanvas({800, 601}, c.viewport, c.requested);
+        EXPECT_EQ(layout.canvas, c.canvas) << c.what;
+        EXPECT_EQ(layout.border, c.border) << c.what;
+        EXPECT_EQ(layout.corner, c.corner) << c.what;
+        // The picture fills the limiting dimension and never overflows the viewport.
+        const CSize frame{layout.canvas.cx + 2 * layout.border,
+                          layout.canvas.cy + 2 * layout.border};
+        EXPECT_LE(frame.cx, c.viewport.cx) << c.what;
+        EXPECT_LE(frame.cy, c.viewport.cy) << c.what;
+        if (!c.requested) {
+            EXPECT_GE(std::max(frame.cx / double(c.viewport.cx), frame.cy / double(c.viewport.cy)),
+                      0.95)
+                << c.what;
+        }
+    }
+}
+
 TEST(PictureScale, TheOptionWinsOverTheSettingAndABadSettingIsReported) {
     const struct {
         std::optional<double> option;

@@ -134,8 +134,8 @@ TEST_F(SlotEditingTest, AFingerTakesAnOutlineFromAFewPixelsAwayAndTheMouseOnlyOn
     };
     const PressCase cases[] = {
         {"finger inside the right outline", {450, 140}, MK_TOUCH, DRAG_RIGHT_EDGE, 2, 105},
-        {"finger four beyond the right outline", {457, 140}, MK_TOUCH, DRAG_RIGHT_EDGE, 2, 112},
-        {"finger five beyond it", {458, 140}, MK_TOUCH, DRAG_NONE, 0, 0},
+        {"finger twelve beyond the right outline", {465, 140}, MK_TOUCH, DRAG_RIGHT_EDGE, 2, 120},
+        {"finger thirteen beyond it", {466, 140}, MK_TOUCH, DRAG_NONE, 0, 0},
         {"finger inside the left outline", {347, 140}, MK_TOUCH, DRAG_LEFT_EDGE, 2, 2},
         {"finger on the score's frame", {344, 140}, MK_TOUCH, DRAG_LEFT_EDGE, 2, -1},
         {"finger on the top outline near the right", {452, 126}, MK_TOUCH, DRAG_RIGHT_EDGE, 2, 107},
@@ -155,6 +155,27 @@ TEST_F(SlotEditingTest, AFingerTakesAnOutlineFromAFewPixelsAwayAndTheMouseOnlyOn
             EXPECT_EQ(dlg.m_nGrabDistance, c.grab) << c.what;
         }
         Send(WM_LBUTTONUP, c.press, c.flags);
+        dialog->DestroyWindow();
+        RegionTable = InitialRegions();
+    }
+}
+
+// The reach is the finger's, in CSS pixels: on a page that shows each client pixel 1.5 CSS
+// pixels wide, 12 of them are 8 client pixels; at 0.5 (a phone), 24.
+TEST_F(SlotEditingTest, AFingersReachIsTwelveCssPixelsAtAnyScale) {
+    const struct {
+        double touchScale;
+        std::int32_t beyond;
+        std::int32_t mode;
+    } cases[] = {{1.5, 8, DRAG_RIGHT_EDGE}, {1.5, 9, DRAG_NONE},     {0.5, 24, DRAG_RIGHT_EDGE},
+                 {0.5, 25, DRAG_NONE},      {2, 6, DRAG_RIGHT_EDGE}, {2, 7, DRAG_NONE}};
+    for (const auto& c : cases) {
+        backend.SetTouchScale(c.touchScale);
+        CScoreDlg& dlg = Open();
+        const CPoint press{453 + c.beyond, 140};
+        Send(WM_LBUTTONDOWN, press, MK_LBUTTON | MK_TOUCH);
+        EXPECT_EQ(dlg.m_nDragMode, c.mode) << c.touchScale << " CSS px a pixel, " << c.beyond;
+        Send(WM_LBUTTONUP, press, MK_TOUCH);
         dialog->DestroyWindow();
         RegionTable = InitialRegions();
     }

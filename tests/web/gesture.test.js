@@ -76,7 +76,7 @@ async function assertStarted(page, read, before) {
 }
 
 const canvasNow = (read) => read(`(() => {
-  const c = document.getElementById('quorvel');
+  const c = window.quorvelFramebuffer;
   return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data).join();
 })()`);
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's first picture equals the desktop program's start-up screen for each scene, also
-// where the web font does not come; the canvas is shown at the largest whole factor that fits,
-// and a click lands where it was aimed.
+// where the web font does not come; ?scale=2 shows each client pixel as a 2 x 2 block, and a
+// click lands where it was aimed; cursors follow the scale; a portrait tablet reduces it.
 'use strict';
 
 const {test} = require('node:test');
@@ -65,10 +65,10 @@ test('where the web font does not come the page starts in the browser\'s own', a
   });
 });
 
-test('at 1700 x 1300 the factor is 2, each client pixel 2 x 2, and a click picks its cell',
+test('at 1700 x 1300 ?scale=2 gives the factor 2, each client pixel 2 x 2, and a click picks its cell',
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 1700, height: 1300}}, async (context) => {
-         const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
+         const page = await s.open(context, shared.site.origin, '?scene=3&tap=1&scale=2');
          assert.strictEqual(await page.evaluate(() => window.quorvelScale), 2);
          const rgba = await s.canvasPixels(page);
          const box = await page.evaluate(() => {
@@ -101,7 +101,7 @@ test('the cursors: the hand over the palette, the grab over a slot, the size ove
      async () => {
        for (const [viewport, k] of [[{width: 1024, height: 768}, 1], [{width: 1700, height: 1300}, 2]]) {
          await s.withContext(shared.browser, {viewport}, async (context) => {
-           const page = await s.open(context, shared.site.origin, '?scene=3');
+           const page = await s.open(context, shared.site.origin, `?scene=3&scale=${k}`);
            const cursorAt = async (x, y) => {
              const p = await s.pagePoint(page, x, y);
              await page.mouse.move(p.x, p.y);
@@ -121,7 +121,7 @@ test('where even the factor 1 does not fit (a portrait tablet) the canvas is mad
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 600, height: 900}}, async (context) => {
          const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
-         assert.strictEqual(await page.evaluate(() => window.quorvelScale), 0);
+         assert.ok(await page.evaluate(() => window.quorvelScale) < 1);
          const frame = await page.evaluate(() => {
            const b = document.getElementById('frame').getBoundingClientRect();
            return {left: b.left, right: b.right, top: b.top, bottom: b.bottom};
@@ -135,7 +135,7 @@ test('where even the factor 1 does not fit (a portrait tablet) the canvas is mad
          assert.ok(s.previewStart(tap, ambience, dog, before) >= 0, 'the dog picked');
          // Turned to landscape on a large screen: recomputed at once.
          await page.setViewportSize({width: 1700, height: 1300});
-         await page.waitForFunction(() => window.quorvelScale === 2, null, {timeout: s.DEADLINE});
+         await page.waitForFunction(() => window.quorvelScale > 2, null, {timeout: s.DEADLINE});
        });
      });
 

@@ -104,16 +104,17 @@ async function open(context, origin, query = '') {
   return page;
 }
 
-// The canvas's pixels as RGBA bytes.
-async function canvasPixels(page) {
-  const base64 = await page.evaluate(() => {
-    const c = document.getElementById('quorvel');
+// The program's picture as the page was given it, at its own size (the canvas shows it scaled),
+// as RGBA bytes; with shown, the canvas's own backing store, at the scale it shows.
+async function canvasPixels(page, {shown = false} = {}) {
+  const base64 = await page.evaluate((visible) => {
+    const c = visible ? document.getElementById('quorvel') : window.quorvelFramebuffer;
     const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
     let s = '';
     for (let i = 0; i < data.length; i += 0x8000)
       s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(s);
-  });
+  }, shown);
   return Buffer.from(base64, 'base64');
 }
 
@@ -318,7 +319,7 @@ async function soundTap(page) {
     for (const block of window.quorvelSoundTap)
       s += String.fromCharCode.apply(null, block);
     return btoa(s);
-  });
+  }, shown);
   return Buffer.from(base64, 'base64');
 }
 
