@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page fills its viewport at any device ratio: the picture takes at least 95 % of the
 // limiting dimension, the canvas and its border sit on whole device pixels with a backing store
 // of the scaled picture's size, and a screenshot of it is that backing store with no seam;

@@ -319,7 +319,7 @@ async function soundTap(page) {
     for (const block of window.quorvelSoundTap)
       s += String.fromCharCode.apply(null, block);
     return btoa(s);
-  }, shown);
+  });
   return Buffer.from(base64, 'base64');
 }
 
