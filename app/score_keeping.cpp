@@ -2,8 +2,6 @@
 // Work that is kept: a composition opened from its code at the start, its code kept after every
 // step (in the class folder's partiture/USER/SCENE.txt, and where the platform has one in the
 // page's address), and the code of each recording's score beside it.
-#include <algorithm>
-
 #include "app/score_dlg.h"
 #include "score/kept_files.h"
 #include "score/score_code.h"
