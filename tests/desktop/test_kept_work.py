@@ -1,10 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Work that is kept, on the installed program in a real window under Xvfb: three effects
-placed and the program closed with Esc; `quorvel --folder D --resume 3` shows the same score
-pixel for pixel and records the same bytes; a program killed just after a step resumes at that
-step (also by `--resume` alone, the scene changed last); `--open` with the page's address
-opens it too; `--list` names each recording's code. Screenshots are kept in
-QUORVEL_E2E_SHOTS (default: kept_work_shots in the current folder)."""
+placed, one slot dragged, and the program closed with Esc; `quorvel --folder D --resume 3`
+shows the same score pixel for pixel and records the same bytes; a program killed just after
+a step resumes at that step (also by `--resume` alone, the scene changed last); `--open` with
+the page's address opens it too; `--list` names each recording's code. Screenshots are kept
+in QUORVEL_E2E_SHOTS (default: kept_work_shots in the current folder)."""
 
 import os
 import pwd
@@ -88,8 +88,16 @@ def test(display):
     for effect, point in PLACEMENTS:
         first.click(62 + 33 * (effect % 5) + 16, 146 + 33 * (effect // 5) + 16)
         first.click(*point, repeat=2)
-    code = harness.wait_for("the kept composition with three effects",
-                            lambda: (c := read(kept)) and harness.code_effects(c).count(-1) == 5 and c)
+    placed_code = harness.wait_for(
+        "the kept composition with three effects",
+        lambda: (c := read(kept)) and harness.code_effects(c).count(-1) == 5 and c)
+    # Slot 3's body dragged 40 pixels to the right: the code follows the slot's new place.
+    first.move_to(600, 166)
+    display.xdotool("mousedown", 1)
+    for x in range(605, 645, 5):
+        first.move_to(x, 166)
+    display.xdotool("mouseup", 1)
+    code = harness.wait_for("the drag kept", lambda: (c := read(kept)) != placed_code and c)
     assert sorted(e for e in harness.code_effects(code) if e >= 0) == [4, 9, 17], code
     assert code.endswith("3") and len(code) <= 64, code
     placed = client_pixels(display, first, "1-placed.png")
