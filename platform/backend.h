@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/class_sounds.h"
 #include "platform/file_system.h"
 #include "platform/font_engine.h"
 #include "platform/geometry.h"
@@ -78,4 +79,13 @@ public:
     // IDOK when closed.
     virtual int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                            std::uint32_t type) = 0;
+
+    // The class's own sounds. The microphone, opened now (asking the user where the platform
+    // asks); null with the reason in Italian when there is none or it is refused.
+    virtual std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error);
+    // Offers the platform's file picker for a sound; its choice comes as WM_DROPFILES. False
+    // where there is none (the desktop takes a dropped file instead).
+    virtual bool ChooseSoundFile() { return false; }
+    // Null where a class's sounds cannot be kept.
+    virtual CClassSoundStore* ClassSounds() { return nullptr; }
 };

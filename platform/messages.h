@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/geometry.h"
 
@@ -22,6 +23,10 @@ enum : std::uint32_t {
     WM_RBUTTONDBLCLK = 0x0206,
     // A tap of several fingers at once on a touch screen; CMessage::key is the number of fingers.
     WM_TOUCHTAP = 0x0240,
+    // A file dropped on a window, or chosen in the browser's picker; CMessage::text is its path.
+    WM_DROPFILES = 0x0233,
+    // The framework's own: the microphone has recorded more (see CCaptureDevice).
+    WM_CAPTURE = 0x8001,
 };
 
 // Key-state flags of a mouse message.
@@ -44,6 +49,7 @@ constexpr std::uint16_t ID_VIEW_FULLSCREEN = 0xE150;
 
 // Keys of a WM_KEYDOWN: letters and digits are their upper-case characters.
 enum : std::uint32_t {
+    VK_TAB = 0x09,
     VK_RETURN = 0x0D,
     VK_ESCAPE = 0x1B,
     VK_SPACE = 0x20,
@@ -62,4 +68,5 @@ struct CMessage {
     CPoint point;                 // mouse: client coordinates
     std::uint16_t commandId = 0;  // WM_COMMAND
     std::uint32_t key = 0;        // WM_KEYDOWN: the key; WM_TOUCHTAP: the fingers
+    std::string text;             // WM_DROPFILES: the file's path
 };

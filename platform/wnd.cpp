@@ -39,8 +39,24 @@ const Shortcut* FindShortcut(const CMessage& m) {
     return nullptr;
 }
 
-// Splits text into lines that fit the width, breaking between words; a word wider than the
-// width stands on a line of its own.
+// The owner of a box shown when the program has no window: the desktop.
+class CDesktopWnd final : public CWnd {
+public:
+    CDialog* Dialog() override { return nullptr; }
+};
+
+// The code points of the Western code page's bytes 0x80 to 0x9F (0: unused).
+constexpr char16_t WESTERN_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool Kiosk() {
+    return AfxGetApp()->Options().kiosk.value_or(false);
+}
+
+}  // namespace
+
 std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width) {
     std::vector<std::string> lines;
     std::string line;
@@ -65,24 +81,6 @@ std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t w
         lines.push_back(line);
     return lines;
 }
-
-// The owner of a box shown when the program has no window: the desktop.
-class CDesktopWnd final : public CWnd {
-public:
-    CDialog* Dialog() override { return nullptr; }
-};
-
-// The code points of the Western code page's bytes 0x80 to 0x9F (0: unused).
-constexpr char16_t WESTERN_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-bool Kiosk() {
-    return AfxGetApp()->Options().kiosk.value_or(false);
-}
-
-}  // namespace
 
 std::string ProgramTextToUtf8(std::string_view text) {
     std::string utf8;

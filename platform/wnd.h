@@ -28,6 +28,10 @@ constexpr int SM_CYICON = 12;
 
 int GetSystemMetrics(int index);
 
+// Splits text into lines that fit the width, breaking between words; a word wider than the
+// width stands on a line of its own.
+std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width);
+
 class CDialog;
 class CWinApp;
 

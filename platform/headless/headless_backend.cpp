@@ -61,6 +61,12 @@ void CHeadlessBackend::SetIcon(const CSurface* icon, bool big) {
 }
 
 bool CHeadlessBackend::NextMessage(CMessage& message, bool) {
+    // The test's next step runs when the messages before it are done, and may post more.
+    while (m_queue.empty() && !m_steps.empty()) {
+        const std::function<void()> step = std::move(m_steps.front());
+        m_steps.pop_front();
+        step();
+    }
     // An empty queue means the test's script has ended: the window system is gone.
     if (m_queue.empty())
         return false;
@@ -84,4 +90,32 @@ int CHeadlessBackend::MessageBox(CWnd& owner, std::string_view text, std::string
     if (m_boxReader)
         m_boxReader(m_boxes.back());
     return IDOK;
+}
+
+namespace {
+
+// Hands over what the test put in the microphone's buffer, counting itself open while it lives.
+class CHeadlessCapture final : public CCaptureDevice {
+public:
+    CHeadlessCapture(std::vector<std::uint8_t>& recorded, std::shared_ptr<int> open)
+        : m_recorded(recorded), m_open(std::move(open)) {
+        ++*m_open;
+    }
+    ~CHeadlessCapture() override { --*m_open; }
+    void Take(std::vector<std::uint8_t>& into) override {
+        into.insert(into.end(), m_recorded.begin(), m_recorded.end());
+        m_recorded.clear();
+    }
+
+private:
+    std::vector<std::uint8_t>& m_recorded;
+    std::shared_ptr<int> m_open;
+};
+
+}  // namespace
+
+std::unique_ptr<CCaptureDevice> CHeadlessBackend::OpenCapture(std::string& error) {
+    if (!m_microphone)
+        return CBackend::OpenCapture(error);
+    return std::make_unique<CHeadlessCapture>(*m_microphone, m_capturesOpen);
 }

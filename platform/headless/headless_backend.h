@@ -51,9 +51,21 @@ public:
                    std::uint32_t type) override;
     std::string LoginName() const override { return m_loginName; }
     void ShowScoreCode(std::string_view code) override { m_scoreCodes.emplace_back(code); }
+    std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
+    bool ChooseSoundFile() override { return m_picker; }
+    CClassSoundStore* ClassSounds() override { return m_classSounds; }
 
     // ---- for tests
+    // The microphone: what it has recorded so far, taken by the program; none (the backend's
+    // default refusal) unless a test gives one.
+    void SetMicrophone(std::vector<std::uint8_t>* recorded) { m_microphone = recorded; }
+    void SetClassSounds(CClassSoundStore* store) { m_classSounds = store; }
+    void SetFilePicker(bool picker) { m_picker = picker; }
+    int CapturesOpen() const { return *m_capturesOpen; }
     void Post(const CMessage& message) { m_queue.push_back(message); }
+    // Runs once every message posted before it has been taken, as a user who looks before the
+    // next gesture; it may post the next messages.
+    void Then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
     void SetFiles(CFileSystem& files) { m_files = &files; }
     void SetSoundDevice(std::unique_ptr<CSoundDevice> device) { m_sound = std::move(device); }
     void SetIconic(bool iconic) { m_iconic = iconic; }
@@ -85,6 +97,7 @@ private:
     CFileSystem* m_files;
     std::unique_ptr<CSoundDevice> m_sound;
     std::deque<CMessage> m_queue;
+    std::deque<std::function<void()>> m_steps;
     bool m_windowOpen = false;
     bool m_failWindow = false;
     bool m_iconic = false;
@@ -101,4 +114,8 @@ private:
     std::function<void(const CRecordedMessageBox&)> m_boxReader;
     CSurface m_presented;
     int m_presents = 0;
+    std::vector<std::uint8_t>* m_microphone = nullptr;
+    std::shared_ptr<int> m_capturesOpen = std::make_shared<int>(0);
+    CClassSoundStore* m_classSounds = nullptr;
+    bool m_picker = false;
 };
