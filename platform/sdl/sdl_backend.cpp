@@ -16,12 +16,13 @@
 // within 2 client pixels and 500 ms, however long the run), the click that focuses the window
 // included; the pointer held from press to release, the release delivered wherever it happens,
 // and delivered at the last known point when the window loses the focus, is hidden or
-// minimised, or a message box opens; Enter, Esc, F1, F11, Space, letters and digits, with Alt,
+// minimised, or a message box opens; Enter, Esc, F1, F11, Space, Tab, letters and digits, with Alt,
 // Control and Shift, repeats marked as such (the framework decides which keys take them); quit
 // and close as IDCANCEL; the program's cursors and the framework's own arrow and west-east
 // cursors at the picture's scale with their hot spots; the framework's own modal message box
-// (one OK button, whatever the type), at the picture's scale; the no-display check; the user's
-// login name, for the kept work.
+// (one OK button, whatever the type), at the picture's scale; a file dropped on any of its
+// windows as WM_DROPFILES; the microphone through sdl_capture_device, its progress as
+// WM_CAPTURE; the no-display check; the user's login name, for the kept work.
 // Missing on purpose: moves outside the client area (also while a button is held: only the
 // release comes from there), the middle button's own messages (it shows in MK_MBUTTON only), the
 // mouse wheel, text input and IME, resizing by the user, several displays (the window goes on
@@ -41,6 +42,7 @@
 #include "platform/gdi.h"
 #include "platform/login_name.h"
 #include "platform/picture_scale.h"
+#include "platform/sdl/sdl_capture_device.h"
 #include "platform/sdl/sdl_font_engine.h"
 #include "platform/sdl/sdl_present.h"
 #include "platform/sdl/sdl_sound_device.h"
@@ -82,6 +84,7 @@ struct KeyCode {
 constexpr KeyCode KEYS[] = {
     {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
     {SDLK_F1, VK_F1},         {SDLK_F11, VK_F11},         {SDLK_SPACE, VK_SPACE},
+    {SDLK_TAB, VK_TAB},
 };
 
 // The framework's key code for SDL's, or 0 for a key the program has no use for.
@@ -538,6 +541,12 @@ void CSdlBackend::Translate(const SDL_Event& e) {
                 {.message = WM_KEYDOWN, .keyFlags = KeyFlagsFor(e.key), .key = key});
             break;
         }
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                m_pending.push_back({.message = WM_DROPFILES, .text = e.drop.file});
+                SDL_free(e.drop.file);
+            }
+            break;
         case SDL_QUIT:
             // As a dialog's close: the dialog's cancel.
             m_pending.push_back({.message = WM_COMMAND, .commandId = IDCANCEL});
@@ -567,8 +576,20 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             }
             break;
         default:
+            if (m_wakeEvent != 0 && e.type == m_wakeEvent)
+                m_pending.push_back({.message = WM_CAPTURE});
             break;
     }
+}
+
+std::unique_ptr<CCaptureDevice> CSdlBackend::OpenCapture(std::string& error) {
+    if (m_wakeEvent == 0)
+        m_wakeEvent = SDL_RegisterEvents(1);
+    if (m_wakeEvent == static_cast<std::uint32_t>(-1)) {
+        m_wakeEvent = 0;
+        return CBackend::OpenCapture(error);
+    }
+    return OpenSdlCaptureDevice(m_wakeEvent, error);
 }
 
 SDL_Cursor* CSdlBackend::CursorFor(CursorHandle cursor) {

@@ -50,6 +50,12 @@ public:
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
     std::string LoginName() const override;
+    std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
+    CClassSoundStore* ClassSounds() override { return m_classSounds.get(); }
+    // Where the class's own sounds are kept, set by the entry point.
+    void SetClassSounds(std::unique_ptr<CClassSoundStore> store) {
+        m_classSounds = std::move(store);
+    }
 
     struct WindowDeleter {
         void operator()(SDL_Window* window) const;
@@ -115,6 +121,8 @@ private:
     CPoint m_lastPoint;        // client coordinates of the pointer's last known place
     CClickCounter m_clicks;
     std::deque<CMessage> m_pending;
+    std::uint32_t m_wakeEvent = 0;  // the microphone's SDL event, registered at its first use
+    std::unique_ptr<CClassSoundStore> m_classSounds;
     bool m_soundOpened = false;
     std::unique_ptr<CSoundDevice> m_sound;  // last member: the device stops before SDL ends
 };
