@@ -138,6 +138,13 @@ public:
     void OnMouseMove(std::uint32_t flags, CPoint point);
     void OnExit();
 
+    // ---- the class's own sounds
+    // The effect whose palette cell holds the point, which lies in the palette.
+    std::int32_t PaletteEffectAt(CPoint point) const;
+    void OpenClassSoundBox(std::int32_t effect);
+    // Plays samples once through the preview buffer, cut to it.
+    void PreviewSamples(std::span<const std::uint8_t> samples);
+
     // ---- state, in this order; read by the tests
     std::int32_t m_nScene = 0;
     std::int32_t m_nSelectedEffect = -1;

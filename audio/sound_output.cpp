@@ -96,6 +96,19 @@ std::int32_t CScoreDlg::LoadPreview(std::int32_t effect, std::uint16_t buffer) {
     return result;
 }
 
+void CScoreDlg::PreviewSamples(std::span<const std::uint8_t> samples) {
+    CSoundBuffer* preview = m_pSoundBuffers[BUF_PREVIEW];
+    std::uint8_t *region1 = nullptr, *region2 = nullptr;
+    std::uint32_t size1 = 0, size2 = 0;
+    if (!preview || !preview->Lock(0, m_dwPreviewFillBytes, &region1, &size1, &region2, &size2, 0))
+        return;
+    std::fill_n(region1, m_dwPreviewFillBytes, std::uint8_t{128});
+    std::copy_n(samples.begin(), std::min<std::size_t>(samples.size(), m_dwPreviewFillBytes),
+                region1);
+    preview->Unlock(region1, size1, region2, size2);
+    PlayPreview(BUF_PREVIEW);
+}
+
 void CScoreDlg::PlayPreview(std::uint16_t buffer) {
     CSoundBuffer* preview = m_pSoundBuffers[buffer];
     if (!preview)

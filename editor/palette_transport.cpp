@@ -41,14 +41,18 @@ void CScoreDlg::OnLButtonUp(std::uint32_t, CPoint point) {
     Default();
 }
 
-void CScoreDlg::SelectPaletteEffect(CPoint point) {
+std::int32_t CScoreDlg::PaletteEffectAt(CPoint point) const {
     // Cells are measured from one pixel outside the palette rectangle, where the bitmap begins.
     const CRect& palette = *m_pRegions[REGION_PALETTE];
     const std::int32_t dx = point.x - palette.left + 1;
     const std::int32_t dy = point.y - palette.top + 1;
     const std::int32_t column = std::min(dx / PALETTE_CELL, 4);
     const std::int32_t row = dy / PALETTE_CELL;
-    m_nSelectedEffect = column + 5 * row;
+    return column + 5 * row;
+}
+
+void CScoreDlg::SelectPaletteEffect(CPoint point) {
+    m_nSelectedEffect = PaletteEffectAt(point);
     if (CWnd* name = GetDlgItem(IDC_EFFECT_NAME))
         name->SetWindowText(m_apszEffectNames[m_nSelectedEffect]);
     LoadPreview(m_nSelectedEffect, BUF_PREVIEW);

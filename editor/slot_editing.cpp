@@ -136,6 +136,12 @@ void CScoreDlg::OnRButtonUp(std::uint32_t flags, CPoint point) {
         char text[32];
         std::snprintf(text, sizeof text, "%d, %d", point.x, point.y);
         MessageBox(text, "Coordinate click", MB_OK);
+    } else if (!(flags & MK_CONTROL) && m_pRegions[REGION_PALETTE]->PtInRect(point)) {
+        // A right click (a long press) on an icon: the class's own sound for it, unless a
+        // classroom's settings turned the box off.
+        if (AfxGetApp()->Options().classSounds.value_or(true) &&
+            AfxGetApp()->Backend().ClassSounds())
+            OpenClassSoundBox(PaletteEffectAt(point));
     } else {
         const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
         if (r < REGION_COUNT)
