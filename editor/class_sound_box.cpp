@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class-sound box: recording, a file, listening, and keeping the sound for the class.
 #include "editor/class_sound_box.h"
 

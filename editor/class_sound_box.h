@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class-sound box: for one effect of the palette, a sound of the class's own from the
 // microphone or from a file, shaped as every sound of the program is, heard, and kept as that
 // icon's sound; or the program's own sound again.

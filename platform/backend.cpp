@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a backend offers by default where its platform has nothing of the kind.
 #include "platform/backend.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the framework offers for a class's own sounds: the microphone while it records, and the
 // store that decodes a file and keeps a sound as the class's own (the program's folder on the
 // desktop, the browser's storage on the web). The backend serves both; the program decides.

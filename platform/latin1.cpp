@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 to Latin-1 for text the framework shows.
 #include "platform/latin1.h"
 

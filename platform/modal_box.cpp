@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's modal box over the dialog: layout, painting, and its own message loop.
 #include "platform/modal_box.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A modal box of the framework over the dialog, for a box with more to it than a message: drawn
 // into the dialog's framebuffer (so it is the same on every backend and at every scale), it takes
 // all input until it ends, while the sound goes on.

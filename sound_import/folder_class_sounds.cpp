@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's store of a class's sounds, over the launcher's folder code.
 #include "sound_import/folder_class_sounds.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class's own sounds kept in the program's folder on the desktop, exactly as the launcher's
 // --import and --restore keep them: a new file takes the sound's name by an atomic rename under
 // the folder's lock, the class's earlier file goes into precedenti/, and the program's own sound

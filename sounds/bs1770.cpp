@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BS.1770 measure: K-weighting, gated blocks and the integrated loudness.
 #include "sounds/bs1770.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Integrated loudness after ITU-R BS.1770, written here so that the loudness stage can run where
 // libebur128 is not built (the browser). It follows libebur128's integrated mode step for step
 // (the K-weighting designed for the rate, 400 ms blocks every 100 ms, the absolute gate at

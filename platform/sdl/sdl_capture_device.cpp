@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone on SDL2.
 //
 // Implemented: one SDL capture device on the default input in the program's format, its

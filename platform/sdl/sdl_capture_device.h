@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The microphone on SDL2: the default capture device, open only while the object lives. Nobody
 // who includes this header pulls in SDL.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The few calls of libebur128 that the loudness stage makes, served by the measure of our own
 // (sounds/bs1770.h), for the browser build where libebur128 is not built: loudness.cpp compiles
 // there unchanged. Only what loudness.cpp uses: one channel, the integrated mode.

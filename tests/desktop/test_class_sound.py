@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The class-sound box in the installed program, in a real window under Xvfb, with SDL's disk
 audio driver as speaker and microphone (SDL_DISKAUDIOFILEIN: a raw 8-bit 11025 Hz file of a
 laugh between silences): right click on Cane, Alt+R, Ferma when the level bar has risen and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drops a file on a window as a file manager does, by the X drag-and-drop protocol (XDND): the
 // window is offered text/uri-list at a point, and when it accepts, the drop; it then asks this
 // tool for the data and says when it has finished. For the tests, which have no file manager.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The class-sound box on the headless backend: a recording from the microphone (the test's
 // samples), stopped by Ferma or a second Alt+R or the length limit, shaped by the import stage
 // and kept through the store; a dropped file; Originale; Enter only once there is something; the

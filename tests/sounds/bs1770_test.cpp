@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The BS.1770 measure of our own, which the browser's loudness stage runs on, held against
 // libebur128 (through MeasureLoudness) on the program's 30 sounds and on a table of signals: tones
 // across the band where the K-weighting bends, noise, a sound with long quiet between bursts that
