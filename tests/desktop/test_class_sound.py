@@ -9,6 +9,7 @@ plays. A microphone that cannot be opened leaves the box saying so, nothing reco
 
 import os
 import subprocess
+import time
 
 import harness
 import installed
@@ -115,7 +116,16 @@ def test(display):
     wait_box(program, True)
     program.key("alt+r")
     harness.wait_for("the level bar to rise", lambda: pixel(program, *LEVEL) in LEVEL_COLOURS)
-    harness.wait_for("the level bar to fall", lambda: pixel(program, *LEVEL) not in LEVEL_COLOURS)
+    # The laugh has short silences of its own: the end is a second of an empty bar.
+    quiet_since = [None]
+
+    def quiet_for_a_second():
+        if pixel(program, *LEVEL) in LEVEL_COLOURS:
+            quiet_since[0] = None
+        elif quiet_since[0] is None:
+            quiet_since[0] = time.monotonic()
+        return quiet_since[0] is not None and time.monotonic() - quiet_since[0] > 1.0
+    harness.wait_for("the level bar to fall", quiet_for_a_second)
     program.key("alt+f")
     program.key("Return")
     wait_box(program, False)
