@@ -8,7 +8,7 @@ for tool in rsvg-convert convert montage python3; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 [ -e /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf ] || { echo "skipped: no emoji font"; exit 77; }
-convert -list format 2>/dev/null | grep -q PANGO || { echo "skipped: no pango coder"; exit 77; }
+convert -list format 2>/dev/null | grep PANGO >/dev/null || { echo "skipped: no pango coder"; exit 77; }
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$root/scripts/render-art" "$out" >/dev/null
