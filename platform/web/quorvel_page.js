@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The page's side of the browser backend (platform/web/web_backend.cpp): it fills the program's
-// folder and loads the font, starts the program, and then serves it: the canvas and its
-// scale, pointer, touch and key events, cursors, the message box, Web Audio and the browser's
-// storage of recordings. It runs code only when the browser has an event for it.
+// The page's side of the browser backend (platform/web/web_backend.cpp): it shows the loading
+// sign, loads the program and the font, turns the address into the program's command line,
+// starts the program, and then serves it: the canvas and its scale, pointer, touch and key
+// events, cursors, the message box, Web Audio behind the start overlay, the site's sounds as
+// they arrive, the downloads and the browser's storage of recordings' names, the offline copy
+// and the end page. It runs code only when the browser has an event for it.
 //
 // For tests and benchmarks it sets window.quorvelFirstFrame (when the first frame was shown),
 // quorvelScale (the picture's scale, device pixels per client pixel), quorvelFramebuffer (a
-// canvas of the program's picture at its own size, as it presented it), quorvelStorage (whether the browser gave it
-// storage), quorvelIdle (the program waits with every event handled and painted) and, with
-// tap=1 in the address, quorvelSoundTap (every block the mixer made, as it made it).
+// canvas of the program's picture at its own size, as it presented it), quorvelStorage
+// (whether the browser gave it storage), quorvelIdle (the program waits with every event
+// handled and painted), quorvelSoundsArrived (every sound has come after the first frame) and,
+// with tap=1 in the address, quorvelSoundTap (every block the mixer made, as it made it).
 'use strict';
 
 (() => {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The offline copy: after one visit the page starts with the network gone, with its ambience,
 // a preview and a recording as on the desktop; a new build published on the server fills a
-// copy of its own on the next visit and replaces the old one, never mixing the two. And the
-// site served as scripts/run --web serves it, with its compressed copies.
+// copy of its own on the next visit and replaces the old one, never mixing the two. The site
+// served as scripts/run --web serves it, with its compressed copies; and over plain http,
+// where there is no copy, the page says why.
 'use strict';
 
 const {test} = require('node:test');
@@ -152,3 +153,24 @@ test('served as scripts/run --web serves it: the compressed copies with their en
     server.kill();
   }
 });
+
+test('over plain http from a school\'s server the page says so in Italian and works without the copy',
+     async () => {
+       const browser = await s.launch(['--autoplay-policy=no-user-gesture-required',
+                                       '--host-resolver-rules=MAP scuola.test 127.0.0.1']);
+       try {
+         const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+         const port = new URL(shared.site.origin).port;
+         const page = await s.open(context, `http://scuola.test:${port}`, '?scene=1');
+         assert.strictEqual(await page.evaluate(() => window.isSecureContext), false);
+         assert.match(await page.textContent('#insecure'), /non è sicuro \(http\).*https:\/\//);
+         assert.ok(await page.isVisible('#insecure'));
+         await page.waitForFunction(() => window.quorvelSoundsArrived === true, null,
+                                    {timeout: s.DEADLINE});
+         assert.strictEqual(await page.evaluate(() => 'serviceWorker' in navigator), false);
+         await s.shot(page, 'insecure');
+         assert.deepStrictEqual(page.errors, []);
+       } finally {
+         await browser.close();
+       }
+     });
