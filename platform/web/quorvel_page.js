@@ -367,17 +367,35 @@
   // Each 8-bit sample's level for Web Audio.
   const SAMPLE_LEVELS = Float32Array.from({length: 256}, (_, v) => (v - 128) / 128);
 
-  function openSound(device, block, frames, rate) {
-    let context;
+  // The audio context at the mixer's rate, or at the browser's own where it refuses that one;
+  // null where there is none.
+  function makeAudioContext(rate) {
     try {
-      context = new AudioContext({sampleRate: rate});
+      return new AudioContext({sampleRate: rate});
     } catch (e) {
       try {
-        context = new AudioContext();
+        return new AudioContext();
       } catch (e2) {
-        return false;
+        return null;
       }
     }
+  }
+
+  // Making a context holds the page for a good while (150 ms in Chromium), so the page makes
+  // it while the program is still on its way, at the rate the program's device asks for.
+  const DEVICE_RATE = 11025;
+  let earlyContext = null;
+
+  function openSound(device, block, frames, rate) {
+    let context = earlyContext;
+    earlyContext = null;
+    if (context && rate !== DEVICE_RATE) {
+      context.close();
+      context = null;
+    }
+    context = context || makeAudioContext(rate);
+    if (!context)
+      return false;
     // At the browser's own rate the mixer's samples are stretched after the tap.
     const step = rate / context.sampleRate;
     let size = 256;
@@ -1093,6 +1111,7 @@
     });
     script.src = 'quorvel.js';
     document.head.append(script);
+    earlyContext = makeAudioContext(DEVICE_RATE);
     const [kept, school] = await Promise.all(
         [openStorage(), loadSchoolSettings(), listSounds(), loadFont(), code, glue]);
     storage = kept;
