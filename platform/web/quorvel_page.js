@@ -579,6 +579,8 @@
 
   const WORKER = 'service_worker.js';
   const TAKE_OVER_MS = 5000;
+  const TAKE_OVER_ATTEMPTS = 4;
+  const TAKE_OVER_RETRY_MS = 250;
 
   const settled = (worker) => new Promise((resolve) => {
     const done = () => worker.state === 'activated' || worker.state === 'redundant';
@@ -602,6 +604,18 @@
     }
   }
 
+  // Whether the waiting worker took over; a worker that does not answer leaves the page as it
+  // is: it never keeps it waiting.
+  function askToTakeOver(waiting) {
+    const answer = new MessageChannel();
+    const took = new Promise((resolve) => {
+      answer.port1.onmessage = (e) => resolve(e.data === true);
+      setTimeout(() => resolve(false), TAKE_OVER_MS);
+    });
+    waiting.postMessage('take over', [answer.port2]);
+    return took;
+  }
+
   // Where a newer build's worker waits, it takes over before the program loads, if no other
   // tab still shows this build: true when the page must load again to show the newer build.
   async function newerBuildTookOver() {
@@ -612,19 +626,18 @@
       const waiting = registration && registration.waiting;
       if (!waiting)
         return false;
-      const answer = new MessageChannel();
-      const took = new Promise((resolve) => {
-        answer.port1.onmessage = (e) => resolve(e.data === true);
-        // A worker that does not answer leaves the page as it is: it never keeps it waiting.
-        setTimeout(() => resolve(false), TAKE_OVER_MS);
-      });
       const taken = new Promise((resolve) => {
         navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true),
                                                  {once: true});
         setTimeout(() => resolve(false), TAKE_OVER_MS);
       });
-      waiting.postMessage('take over', [answer.port2]);
-      return (await took) && (await taken);
+      // The page this one replaces (a reload) may still be counted for a moment: asked again.
+      for (let attempt = 0; attempt < TAKE_OVER_ATTEMPTS; ++attempt) {
+        if (await askToTakeOver(waiting))
+          return taken;
+        await new Promise((resolve) => setTimeout(resolve, TAKE_OVER_RETRY_MS));
+      }
+      return false;
     } catch (e) {
       return false;
     }

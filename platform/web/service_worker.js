@@ -38,7 +38,7 @@ self.addEventListener('message', (event) => {
     return;
   event.waitUntil((async () => {
     const tabs = await self.clients.matchAll({type: 'window', includeUncontrolled: true});
-    const alone = tabs.length <= 1;
+    const alone = tabs.every((tab) => tab.id === event.source.id);
     event.ports[0].postMessage(alone);
     // Not awaited: the activation it starts may wait for this very event to end.
     if (alone)
