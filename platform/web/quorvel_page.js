@@ -25,7 +25,7 @@
   const SOUNDS_STORE = 'sounds';
 
   // CWebEvent's kinds and flags (web_backend.h).
-  const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6};
+  const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6, capture: 7, drop: 8};
   const F = {
     control: 0x1, shift: 0x2, alt: 0x4, repeat: 0x8, touch: 0x10, double: 0x20,
     left: 0x40, right: 0x80, middle: 0x100,
@@ -515,7 +515,11 @@
         upgradeStorage(opening.result, opening.transaction, e.oldVersion);
       const db = await request(opening);
       const names = await request(db.transaction(STORE).objectStore(STORE).getAllKeys());
-      return {db, names: names.filter((n) => typeof n === 'string' && RECORDING.test(n))};
+      return {
+        db,
+        names: names.filter((n) => typeof n === 'string' && RECORDING.test(n)),
+        sounds: await keptClassSounds(db),
+      };
     } catch (e) {
       return null;  // a locked-down or private browser: the folder lives in memory
     }
@@ -932,6 +936,176 @@
       post(EV.key, 0, 0, 0, eventFlags(e) | (e.repeat ? F.repeat : 0), code, e.timeStamp);
   });
 
+  // ---- the class's own sounds: the microphone, a chosen or dropped file, the store `sounds`
+
+  // The program's rate: the microphone is recorded and a file resampled to it by the browser.
+  const PROGRAM_RATE = 11025;
+  // The most of a file decoded for an effect, as on the desktop.
+  const DECODED_SECONDS = 30;
+  const CLASS_SOUND = /^[A-Z0-9_]{1,8}\.WAV$/;
+
+  let microphone = null;  // {stream, context, chunks} while recording
+
+  // 0 recording, 1 no microphone, 2 the permission refused, 3 not a secure address.
+  async function openMicrophone() {
+    if (!window.isSecureContext)
+      return 3;
+    if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia)
+      return 1;
+    let stream;
+    try {
+      stream = await navigator.mediaDevices.getUserMedia(
+          {audio: {echoCancellation: false, noiseSuppression: false, autoGainControl: false}});
+    } catch (e) {
+      return e && (e.name === 'NotAllowedError' || e.name === 'SecurityError') ? 2 : 1;
+    }
+    // A context at the program's rate: the browser resamples the microphone into it.
+    const context = new AudioContext({sampleRate: PROGRAM_RATE});
+    const source = context.createMediaStreamSource(stream);
+    const node = context.createScriptProcessor(1024, 1, 1);
+    const mic = {stream, context, chunks: []};
+    node.onaudioprocess = (e) => {
+      const input = e.inputBuffer.getChannelData(0);
+      const bytes = new Uint8Array(input.length);
+      for (let i = 0; i < input.length; ++i)
+        bytes[i] = Math.max(1, Math.min(255, Math.round(128 + 127 * input[i])));
+      mic.chunks.push(bytes);
+      post(EV.capture, 0, 0, 0, 0, 0, e.timeStamp || performance.now());
+    };
+    source.connect(node);
+    node.connect(context.destination);  // a processor runs only when it leads somewhere
+    await context.resume().catch(() => {});
+    microphone = mic;
+    return 0;
+  }
+
+  function takeCapture(heap, at, room) {
+    if (!microphone)
+      return 0;
+    let n = 0;
+    while (microphone.chunks.length && n < room) {
+      const chunk = microphone.chunks[0];
+      const part = chunk.subarray(0, room - n);
+      heap.set(part, at + n);
+      n += part.length;
+      if (part.length === chunk.length)
+        microphone.chunks.shift();
+      else
+        microphone.chunks[0] = chunk.subarray(part.length);
+    }
+    return n;
+  }
+
+  function closeMicrophone() {
+    if (!microphone)
+      return;
+    for (const track of microphone.stream.getTracks())
+      track.stop();
+    microphone.context.close().catch(() => {});
+    microphone = null;
+  }
+
+  // Files the user gave, decoded to mono at the program's rate: {name, samples, longer}, or
+  // {name, samples: null} when the browser could not decode it. The program takes them by number.
+  const decodedFiles = [];
+
+  async function decodeFile(file) {
+    const id = decodedFiles.length;
+    const entry = {name: file.name, samples: null, longer: false};
+    decodedFiles.push(entry);
+    try {
+      const whole = await new OfflineAudioContext(1, 1, PROGRAM_RATE)
+          .decodeAudioData(await file.arrayBuffer());
+      const seconds = Math.min(whole.duration, DECODED_SECONDS);
+      const offline = new OfflineAudioContext(
+          1, Math.max(1, Math.ceil(seconds * PROGRAM_RATE)), PROGRAM_RATE);
+      const source = offline.createBufferSource();
+      source.buffer = whole;  // mixed down to the one channel by the browser
+      source.connect(offline.destination);
+      source.start();
+      entry.samples = (await offline.startRendering()).getChannelData(0);
+      entry.longer = whole.duration > DECODED_SECONDS;
+    } catch (e) {
+      // Not a sound the browser reads: the program says which formats work.
+    }
+    post(EV.drop, 0, 0, 0, 0, id, performance.now());
+  }
+
+  function chooseSoundFile() {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = 'audio/*,.wav,.flac,.ogg,.oga,.opus,.mp3';
+    input.onchange = () => {
+      if (input.files && input.files[0])
+        decodeFile(input.files[0]);
+    };
+    input.click();
+  }
+
+  // A file dropped anywhere on the page goes to the program (its box takes it when open).
+  const carriesFiles = (e) => e.dataTransfer && Array.from(e.dataTransfer.types).includes('Files');
+  window.addEventListener('dragover', (e) => {
+    if (carriesFiles(e))
+      e.preventDefault();
+  });
+  window.addEventListener('drop', (e) => {
+    if (!carriesFiles(e))
+      return;
+    e.preventDefault();
+    if (module && !ended && e.dataTransfer.files[0])
+      decodeFile(e.dataTransfer.files[0]);
+  });
+
+  async function keptClassSounds(db) {
+    const t = db.transaction(SOUNDS_STORE);
+    const [names, sounds] = await Promise.all([
+      request(t.objectStore(SOUNDS_STORE).getAllKeys()),
+      request(t.objectStore(SOUNDS_STORE).getAll()),
+    ]);
+    return names.map((name, i) => [name, sounds[i]])
+        .filter(([name, bytes]) => typeof name === 'string' && CLASS_SOUND.test(name) &&
+                                   bytes instanceof Uint8Array);
+  }
+
+  const finished = (t) => new Promise((resolve, reject) => {
+    t.oncomplete = resolve;
+    t.onerror = t.onabort = () => reject(t.error);
+  });
+
+  // The sound in the folder at once; 0 when the database keeps it too, 1 when it holds only
+  // until the page closes (no storage, or no room in it).
+  async function keepClassSound(name, bytes) {
+    module.FS.writeFile(name, bytes);
+    if (!storage)
+      return 1;
+    try {
+      const t = storage.db.transaction(SOUNDS_STORE, 'readwrite');
+      t.objectStore(SOUNDS_STORE).put(bytes, name);
+      await finished(t);
+      return 0;
+    } catch (e) {
+      return 1;
+    }
+  }
+
+  // The site's sound again: fetched first, so that a failure changes nothing; 1 on failure.
+  async function restoreClassSound(name) {
+    try {
+      const r = await fetch(`sounds/${name}`);
+      if (!r.ok)
+        return 1;
+      module.FS.writeFile(name, new Uint8Array(await r.arrayBuffer()));
+    } catch (e) {
+      return 1;
+    }
+    if (storage) {
+      const t = storage.db.transaction(SOUNDS_STORE, 'readwrite');
+      t.objectStore(SOUNDS_STORE).delete(name);
+      await finished(t).catch(() => {});
+    }
+    return 0;
+  }
+
   // ---- what the program's backend calls (Module.page)
 
   const page = {
@@ -986,6 +1160,20 @@
     claimName,
     keepFile,
     forgetFile,
+    openMicrophone,
+    takeCapture,
+    closeMicrophone,
+    chooseSoundFile,
+    decodedName: (id) => (decodedFiles[id] ? decodedFiles[id].name : ''),
+    decodedLength: (id) => (decodedFiles[id] && decodedFiles[id].samples ?
+                                decodedFiles[id].samples.length : -1),
+    decodedLonger: (id) => Boolean(decodedFiles[id] && decodedFiles[id].longer),
+    takeDecoded(id, heap, at) {
+      heap.set(decodedFiles[id].samples, at);
+      decodedFiles[id].samples = null;  // taken once: the memory goes
+    },
+    keepClassSound,
+    restoreClassSound,
     announce(text) {
       $('picked').textContent = text;
     },
@@ -1152,6 +1340,9 @@
           keptNames.add(name);
           fs.writeFile(name, new Uint8Array(0));
         }
+        // The class's own sounds are in the folder before the site's: they win over them.
+        for (const [name, bytes] of kept ? kept.sounds : [])
+          fs.writeFile(name, bytes);
       }],
     };
     // The settings become the program's module: the backend reaches the page through them.

@@ -11,7 +11,8 @@
 // character with Alt, Control, Shift and repeat; the cursors as
 // CSS cursors; the message box as a modal HTML dialog; the icon as the page's icon; a static
 // text's change said in the page's live region; the composition's code kept in the page's
-// address.
+// address; the class's own sounds through web_class_sounds (the microphone, a chosen or dropped
+// file, the database's store of sounds).
 // Missing on purpose: moves outside the client area (also while a button is held: only the
 // release comes from there), the middle button's own messages (it shows in MK_MBUTTON only),
 // the wheel, text input and IME; minimising (a hidden tab keeps its canvas, IsIconic is false).
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/picture_scale.h"
+#include "platform/web/web_class_sounds.h"
 #include "platform/web/web_file_system.h"
 #include "platform/web/web_font_engine.h"
 #include "platform/web/web_sound_device.h"
@@ -124,7 +126,9 @@ std::vector<std::uint8_t> Rgba(const CSurface& image) {
 }  // namespace
 
 CWebBackend::CWebBackend(int argc, char** argv)
-    : m_fonts(CreateWebFontEngine()), m_files(CreateWebFileSystem()) {
+    : m_fonts(CreateWebFontEngine()),
+      m_files(CreateWebFileSystem()),
+      m_classSounds(std::make_unique<CWebClassSounds>()) {
     for (int i = 0; i < argc; ++i) {
         if (i > 0)
             m_commandLine += ' ';
@@ -272,6 +276,12 @@ void CWebBackend::Translate(const CWebEvent& e) {
             // The page lost the pointer or the focus: a drag ends where it was last seen.
             ReleaseHeldButtons();
             break;
+        case CWebEvent::Capture:
+            m_pending.push_back({.message = WM_CAPTURE});
+            break;
+        case CWebEvent::Drop:
+            m_pending.push_back({.message = WM_DROPFILES, .text = std::to_string(e.key)});
+            break;
         case CWebEvent::Key: {
             const std::uint32_t key = KeyFor(e.key);
             if (key == 0)
@@ -359,4 +369,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_fit_canvas(std::int32_t clientWidth
                              static_cast<double>(fit.corner.x),
                              static_cast<double>(fit.corner.y)};
     std::copy(std::begin(values), std::end(values), layout);
+}
+
+std::unique_ptr<CCaptureDevice> CWebBackend::OpenCapture(std::string& error) {
+    return OpenWebMicrophone(error);
+}
+
+bool CWebBackend::ChooseSoundFile() {
+    return ChooseWebSoundFile();
 }

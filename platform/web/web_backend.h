@@ -17,7 +17,9 @@
 
 // One input event as the page reports it, in client coordinates.
 struct CWebEvent {
-    enum Kind : std::int32_t { None, Down, Up, Move, Key, Blur, Tap };
+    // Capture: the microphone has recorded more; Drop: a file chosen or dropped, decoded as the
+    // page's file number key.
+    enum Kind : std::int32_t { None, Down, Up, Move, Key, Blur, Tap, Capture, Drop };
     std::int32_t kind = None;
     std::int32_t button = 0;  // pointer: 0 left, 1 middle, 2 right
     CPoint point;
@@ -56,6 +58,9 @@ public:
     void AnnounceText(std::string_view text) override;
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
+    std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
+    bool ChooseSoundFile() override;
+    CClassSoundStore* ClassSounds() override { return m_classSounds.get(); }
 
 private:
     // Turns one page event into the messages it means at the end of m_pending.
@@ -67,6 +72,7 @@ private:
     std::string m_commandLine;
     std::unique_ptr<CFontEngine> m_fonts;
     std::unique_ptr<CFileSystem> m_files;
+    std::unique_ptr<CClassSoundStore> m_classSounds;
     CSize m_client;
     bool m_open = false;
     std::uint32_t m_held = 0;  // MK_ flags of the presses delivered and not yet released

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The class-sound box in Chromium with a fake microphone playing a laugh between silences: a
+// right click on Cane, Alt+R, Ferma once the level bar has risen and fallen, Enter; the store
+// `sounds` then holds CANE.WAV and a click plays exactly it in the page's tap, also after a
+// reload. A long press opens the box too, and Originale brings the site's sound back; a file
+// chosen in the picker is taken the same way. With the permission refused, the box says so and
+// nothing records.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const {execFileSync} = require('node:child_process');
+const s = require('./support');
+
+const DOG_ICON = {x: 62 + 33 + 16, y: 146 + 16};
+const BOX = {left: 180, top: 200};
+const CAPTION = [BOX.left + 4, BOX.top + 4];
+const CAPTION_BAND = [46, 84, 150];
+const LEVEL = [BOX.left + 14, BOX.top + 98];
+const LEVEL_COLOURS = [[60, 170, 80], [220, 120, 40]];
+// The text inside two buttons' frames: black where enabled.
+const FERMA = {left: BOX.left + 129, top: BOX.top + 137, right: BOX.left + 213, bottom: BOX.top + 153};
+const USA = {left: BOX.left + 78, top: BOX.top + 168, right: BOX.left + 162, bottom: BOX.top + 184};
+const STATUS = {left: BOX.left + 12, top: BOX.top + 36, right: BOX.left + 428, bottom: BOX.top + 80};
+
+const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+const boxOpen = (rgba) => same(s.pixelAt(rgba, ...CAPTION), CAPTION_BAND);
+const levelShown = (rgba) => LEVEL_COLOURS.some((c) => same(s.pixelAt(rgba, ...LEVEL), c));
+function region(rgba, r) {
+  const out = [];
+  for (let y = r.top; y < r.bottom; ++y)
+    for (let x = r.left; x < r.right; ++x)
+      out.push(s.pixelAt(rgba, x, y).join(','));
+  return out;
+}
+const enabled = (rgba, r) => region(rgba, r).includes('0,0,0');
+
+let inputs = null;
+let micFile = null;
+let oggFile = null;
+before(() => {
+  inputs = s.scratch('class-sound');
+  // The microphone: half a second of silence, the program's laugh, and silence after it.
+  const laugh = s.wavSamples('RISATA.WAV');
+  const raw = path.join(inputs, 'mic.raw');
+  fs.writeFileSync(raw, Buffer.concat([Buffer.alloc(5512, 128), laugh, Buffer.alloc(11025 * 20, 128)]));
+  micFile = path.join(inputs, 'mic.wav');
+  execFileSync('sox', ['-t', 'raw', '-r', '11025', '-e', 'unsigned', '-b', '8', '-c', '1', raw,
+                       '-r', '48000', '-b', '16', micFile]);
+  oggFile = path.join(inputs, 'campanello.ogg');
+  execFileSync('sox', ['-n', '-r', '44100', '-c', '2', oggFile, 'synth', '1.5', 'sine', '880',
+                       'gain', '-9']);
+});
+after(() => fs.rmSync(inputs, {recursive: true, force: true}));
+
+async function storedSound(page, name) {
+  const bytes = await page.evaluate((n) => new Promise((resolve, reject) => {
+    const r = indexedDB.open('quorvel');
+    r.onerror = () => reject(r.error);
+    r.onsuccess = () => {
+      const get = r.result.transaction('sounds').objectStore('sounds').get(n);
+      get.onsuccess = () => resolve(get.result ? Array.from(get.result) : null);
+      get.onerror = () => reject(get.error);
+    };
+  }), name);
+  return bytes && Buffer.from(bytes);
+}
+
+// Opens the page and starts its sound as a class does, with a key on the overlay where the
+// browser holds the sound back (after a first visit it may not).
+async function openWithSound(context, origin, query) {
+  const page = await s.open(context, origin, query);
+  const state = () => page.evaluate(() => ({
+    overlay: !document.getElementById('overlay').hidden,
+    playing: (window.quorvelSoundTap || []).length > 0 || window.quorvelSoundStarted === true,
+  }));
+  const first = await s.until('the overlay or the sound', async () => {
+    const now = await state();
+    return (now.overlay || now.playing) && now;
+  });
+  if (first.overlay) {
+    await page.keyboard.press('Space');
+    await s.until('the sound', async () => !(await state()).overlay);
+  }
+  return page;
+}
+
+async function waitBox(page, shown) {
+  await s.waitForCanvas(page, shown ? 'the box' : 'the box to close', (rgba) => boxOpen(rgba) === shown);
+}
+
+// A click on Cane, and whether the tap then holds the sound over the ambience.
+async function clickPlays(page, sound) {
+  const ambience = s.wavSamples('MARE.WAV');
+  const clicked = (await s.soundTap(page)).length;
+  await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y);
+  const tap = await s.waitForTap(page, clicked + sound.length + 11025);
+  // From some block after the click on, the ambience and the sound alone (an earlier preview
+  // may have played before it).
+  for (let b = Math.floor(clicked / 512) * 512; b < clicked + 40 * 512; b += 512) {
+    let i = b;
+    while (i < tap.length && tap[i] === s.mixed(ambience, sound, b, i))
+      ++i;
+    if (i === tap.length)
+      return true;
+  }
+  return false;
+}
+
+test('recorded from the microphone, kept in the store and played, also after a reload; a long press and Originale; a chosen file',
+     async () => {
+  const browser = await s.launch(['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+                                  `--use-file-for-fake-audio-capture=${micFile}%noloop`]);
+  const site = await s.serve();
+  try {
+    await s.withContext(browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      let page = await openWithSound(context, site.origin, '?scene=1&tap=1');
+      await s.waitForTap(page, 11025);
+      await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
+      await waitBox(page, true);
+      await page.keyboard.press('Alt+R');
+      await s.waitForCanvas(page, 'the level bar to rise', levelShown);
+      await s.shot(page, 'class-sound-recording');
+      // The laugh has silences of its own: its end is a second of an empty bar.
+      let quietSince = null;
+      await s.until('the level bar to fall', async () => {
+        const shown = levelShown(await s.canvasPixels(page));
+        quietSince = shown ? null : quietSince ?? Date.now();
+        return quietSince !== null && Date.now() - quietSince > 1000;
+      });
+      await page.keyboard.press('Alt+F');
+      await s.waitForCanvas(page, 'the recording on offer', (rgba) => enabled(rgba, USA));
+      await page.keyboard.press('Enter');
+      await waitBox(page, false);
+      const kept = await storedSound(page, 'CANE.WAV');
+      assert.ok(kept && kept.length > 44 + 11025, 'CANE.WAV in the store');
+      assert.strictEqual(kept.subarray(0, 4).toString(), 'RIFF');
+      const samples = kept.subarray(44);
+      const laugh = s.wavSamples('RISATA.WAV');
+      assert.ok(Math.abs(samples.length - laugh.length) < 2500, `${samples.length} against ${laugh.length}`);
+      assert.ok(Math.max(...samples.map((b) => Math.abs(b - 128))) <= 113, 'peaks under -1 dBFS');
+      assert.ok(await clickPlays(page, samples), 'a click plays the class\'s sound');
+
+      // After a reload the class's sound is still the one played.
+      await page.close();
+      page = await openWithSound(context, site.origin, '?scene=1&tap=1');
+      await s.waitForTap(page, 11025);
+      assert.ok(await clickPlays(page, samples), 'after a reload, the class\'s sound');
+
+      // A long press opens the box; Originale brings back the site's sound.
+      const hand = await s.finger(page);
+      await hand.hold(DOG_ICON.x, DOG_ICON.y, () => waitBox(page, true));
+      await page.keyboard.press('Alt+O');
+      await waitBox(page, false);
+      assert.strictEqual(await storedSound(page, 'CANE.WAV'), null, 'the store forgot CANE.WAV');
+      assert.ok(await clickPlays(page, s.wavSamples('CANE.WAV')), 'the site\'s sound again');
+
+      // A file chosen in the browser's picker.
+      await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
+      await waitBox(page, true);
+      const [chooser] = await Promise.all([page.waitForEvent('filechooser', {timeout: s.DEADLINE}),
+                                           page.keyboard.press('Alt+D')]);
+      await chooser.setFiles(oggFile);
+      await s.waitForCanvas(page, 'the file on offer', (rgba) => enabled(rgba, USA));
+      await page.keyboard.press('Enter');
+      await waitBox(page, false);
+      const fromFile = await storedSound(page, 'CANE.WAV');
+      assert.ok(fromFile && Math.abs(fromFile.length - 44 - 1.5 * 11025) < 300, `${fromFile && fromFile.length}`);
+      assert.ok(await clickPlays(page, fromFile.subarray(44)), 'a click plays the chosen file');
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    await browser.close();
+    site.server.close();
+  }
+});
+
+test('with the microphone\'s permission refused the box says so and nothing records', async () => {
+  const browser = await s.launch(['--use-fake-device-for-media-stream']);
+  const site = await s.serve();
+  try {
+    await s.withContext(browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      const page = await openWithSound(context, site.origin, '?scene=1');
+      await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
+      await waitBox(page, true);
+      const opened = region(await s.canvasPixels(page), STATUS);
+      await page.keyboard.press('Alt+R');
+      await s.shot(page, 'class-sound-refused');
+      const said = await s.waitForCanvas(page, 'the box\'s message',
+                                         (rgba) => region(rgba, STATUS).join() !== opened.join());
+      assert.ok(!enabled(said, FERMA), 'Ferma is enabled: a recording started');
+      assert.ok(!levelShown(said));
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    await browser.close();
+    site.server.close();
+  }
+});
