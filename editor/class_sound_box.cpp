@@ -22,15 +22,6 @@ constexpr double LEVEL_FLOOR_DBFS = -50.0;
 constexpr ColourValue LEVEL_FILL = RGB(60, 170, 80);
 constexpr ColourValue LEVEL_LOUD = RGB(220, 120, 40);  // near full scale: too close or too loud
 
-// Seconds with a decimal comma, as Italian writes them.
-std::string Seconds(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    std::string shown = text;
-    std::replace(shown.begin(), shown.end(), '.', ',');
-    return shown;
-}
-
 double SecondsOf(std::size_t samples) {
     return static_cast<double>(samples) / soundimport::PROGRAM_RATE;
 }
@@ -186,7 +177,7 @@ void CClassSoundBox::Offer(std::vector<float> samples, bool longer, const std::s
     }
     m_candidate = soundimport::MakeWavFile(shaped.samples);
     m_shownSamples = shaped.samples.size();
-    const std::string length = Seconds(SecondsOf(shaped.samples.size()));
+    const std::string length = soundimport::SecondsText(SecondsOf(shaped.samples.size()));
     Say(from + ": " + length + " s. " +
         (shaped.cut ? "Era più lungo: ne ho tenuto i primi " + length +
                           " s, quanto può durare "
@@ -239,8 +230,9 @@ void CClassSoundBox::OnPaintContent(CDC& dc) {
         dc.FillSolidRect({bar.left + 1, bar.top + 1, bar.left + 1 + width, bar.bottom - 1},
                          m_levelDbfs > -3.0 ? LEVEL_LOUD : LEVEL_FILL);
     }
-    const std::string seconds = Seconds(SecondsOf(m_shownSamples)) + " s di " +
-                                Seconds(SecondsOf(soundimport::MAX_EFFECT_SAMPLES));
+    const std::string seconds =
+        soundimport::SecondsText(SecondsOf(m_shownSamples)) + " s di " +
+        soundimport::SecondsText(SecondsOf(soundimport::MAX_EFFECT_SAMPLES));
     const CSize extent = dc.GetTextExtent(seconds);
     dc.TextOut(bar.right + 10, bar.top + (bar.Height() - extent.cy) / 2, seconds);
 }

@@ -205,15 +205,6 @@ std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(shown < width ? width - shown : 1, ' ');
 }
 
-// Seconds with a decimal comma, as the Italian messages give them.
-std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", seconds);
-    std::string shown = text;
-    std::replace(shown.begin(), shown.end(), '.', ',');
-    return shown;
-}
-
 int List(const SoundFolder& folder) {
     std::printf("Suoni in %s:\n", folder.Path().c_str());
     int own = 0;

@@ -47,16 +47,21 @@ bool CFolderClassSounds::Decode(const std::string& path, std::vector<float>& sam
     return true;
 }
 
+std::optional<launcher::SoundName> CFolderClassSounds::Changeable(std::string_view base,
+                                                                  std::string& error) const {
+    const std::optional<launcher::SoundName> sound = launcher::FindSound(base);
+    error = sound ? Refusal() : "Questo suono non si può cambiare.";
+    return error.empty() ? sound : std::nullopt;
+}
+
 bool CFolderClassSounds::Keep(std::string_view base, std::span<const std::uint8_t> wav,
                               std::string& notice, std::string& error) {
     notice.clear();
-    const std::optional<launcher::SoundName> sound = launcher::FindSound(base);
-    error = sound ? Refusal() : "Questo suono non si può cambiare.";
-    if (!error.empty())
-        return false;
-    const launcher::SoundFolder folder(m_folder, m_installed);
+    const std::optional<launcher::SoundName> sound = Changeable(base, error);
     fs::path aside;
-    if (!folder.WriteOwn(*sound, wav, aside, error)) {
+    if (!sound)
+        return false;
+    if (!launcher::SoundFolder(m_folder, m_installed).WriteOwn(*sound, wav, aside, error)) {
         error = "Il suono non è stato salvato: " + error + ". Resta il suono di prima.";
         return false;
     }
@@ -64,13 +69,11 @@ bool CFolderClassSounds::Keep(std::string_view base, std::span<const std::uint8_
 }
 
 bool CFolderClassSounds::Restore(std::string_view base, std::string& error) {
-    const std::optional<launcher::SoundName> sound = launcher::FindSound(base);
-    error = sound ? Refusal() : "Questo suono non si può cambiare.";
-    if (!error.empty())
-        return false;
-    const launcher::SoundFolder folder(m_folder, m_installed);
+    const std::optional<launcher::SoundName> sound = Changeable(base, error);
     fs::path aside;
-    if (!folder.Restore(*sound, aside, error)) {
+    if (!sound)
+        return false;
+    if (!launcher::SoundFolder(m_folder, m_installed).Restore(*sound, aside, error)) {
         error = "Non riesco a rimettere il suono del programma: " + error + ".";
         return false;
     }

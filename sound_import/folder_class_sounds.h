@@ -6,7 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
+#include "launcher/sound_names.h"
 #include "platform/class_sounds.h"
 
 class CFolderClassSounds final : public CClassSoundStore {
@@ -27,6 +29,8 @@ public:
 private:
     // Why the folder's sounds cannot be changed here, or empty.
     std::string Refusal() const;
+    // The sound of base, when it may be changed here; otherwise nothing and the reason.
+    std::optional<launcher::SoundName> Changeable(std::string_view base, std::string& error) const;
 
     std::filesystem::path m_folder;
     std::filesystem::path m_installed;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "audio/wav_format.h"
@@ -114,6 +115,14 @@ std::vector<std::uint8_t> MakeWavFile(std::span<const float> samples) {
                    std::span<std::uint8_t, WAV_HEADER_BYTES>(file.data(), WAV_HEADER_BYTES));
     file.insert(file.end(), bytes.begin(), bytes.end());
     return file;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", seconds);
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '.', ',');
+    return shown;
 }
 
 std::vector<float> FromU8(std::span<const std::uint8_t> bytes) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace soundimport {
@@ -49,6 +50,9 @@ ShapedSound ShapeSound(std::vector<float> decoded, SoundKind kind, bool longer =
 
 // The whole file as the program reads it: the 44-byte header, then the dithered 8-bit samples.
 std::vector<std::uint8_t> MakeWavFile(std::span<const float> samples);
+
+// Seconds with one decimal and a decimal comma, as the Italian messages give a sound's length.
+std::string SecondsText(double seconds);
 
 // 8-bit samples as the program plays them (128 silence, 127 full scale) at full scale +-1.0: a
 // recording from the microphone on its way into ShapeSound.
