@@ -121,6 +121,8 @@ for (const c of GESTURES) {
       await c.make(page, read);
       await assertStarted(page, read, Buffer.from(
           new Uint8Array(picture.split(',').map(Number))));
+      if (c.shot)
+        await s.shot(page, `${c.shot}-started`);
     });
   });
 }
