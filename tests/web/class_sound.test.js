@@ -4,7 +4,7 @@
 // `sounds` then holds CANE.WAV and a click plays exactly it in the page's tap, also after a
 // reload. A long press opens the box too, and Originale brings the site's sound back; a file
 // chosen in the picker is taken the same way. With the permission refused, the box says so and
-// nothing records.
+// nothing records; with no room in the storage, it says the sound lasts until the page closes.
 'use strict';
 
 const {test, before, after} = require('node:test');
@@ -109,6 +109,17 @@ async function clickPlays(page, sound) {
   return false;
 }
 
+// Chooses the bell in the box of Cane and presses Usa.
+async function chooseBell(page) {
+  await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
+  await waitBox(page, true);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser', {timeout: s.DEADLINE}),
+                                       page.keyboard.press('Alt+D')]);
+  await chooser.setFiles(oggFile);
+  await s.waitForCanvas(page, 'the file on offer', (rgba) => enabled(rgba, USA));
+  await page.keyboard.press('Enter');
+}
+
 test('recorded from the microphone, kept in the store and played, also after a reload; a long press and Originale; a chosen file',
      async () => {
   const browser = await s.launch(['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
@@ -158,13 +169,7 @@ test('recorded from the microphone, kept in the store and played, also after a r
       assert.ok(await clickPlays(page, s.wavSamples('CANE.WAV')), 'the site\'s sound again');
 
       // A file chosen in the browser's picker.
-      await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
-      await waitBox(page, true);
-      const [chooser] = await Promise.all([page.waitForEvent('filechooser', {timeout: s.DEADLINE}),
-                                           page.keyboard.press('Alt+D')]);
-      await chooser.setFiles(oggFile);
-      await s.waitForCanvas(page, 'the file on offer', (rgba) => enabled(rgba, USA));
-      await page.keyboard.press('Enter');
+      await chooseBell(page);
       await waitBox(page, false);
       const fromFile = await storedSound(page, 'CANE.WAV');
       assert.ok(fromFile && Math.abs(fromFile.length - 44 - 1.5 * 11025) < 300, `${fromFile && fromFile.length}`);
@@ -192,6 +197,45 @@ test('with the microphone\'s permission refused the box says so and nothing reco
                                          (rgba) => region(rgba, STATUS).join() !== opened.join());
       assert.ok(!enabled(said, FERMA), 'Ferma is enabled: a recording started');
       assert.ok(!levelShown(said));
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    await browser.close();
+    site.server.close();
+  }
+});
+
+test('with no room in the browser\'s storage the box says the sound lasts until the page closes, and it plays',
+     async () => {
+  const browser = await s.launch();
+  const site = await s.serve();
+  try {
+    // What the bell becomes, where the storage has room.
+    const bell = await s.withContext(browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      const page = await openWithSound(context, site.origin, '?scene=1');
+      await chooseBell(page);
+      await waitBox(page, false);
+      return (await storedSound(page, 'CANE.WAV')).subarray(44);
+    });
+    await s.withContext(browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      // A storage that is full: every write to the store of sounds is refused.
+      await context.addInitScript(() => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function(...args) {
+          if (this.name === 'sounds')
+            throw new DOMException('the quota is used up', 'QuotaExceededError');
+          return put.apply(this, args);
+        };
+      });
+      const page = await openWithSound(context, site.origin, '?scene=1&tap=1');
+      await chooseBell(page);
+      await page.waitForSelector('#box', {state: 'visible', timeout: s.DEADLINE});
+      const said = await page.evaluate(() => document.querySelector('#box .text').textContent);
+      assert.strictEqual(said, 'Non c\'è spazio per salvare il suono: resterà solo fino alla chiusura della pagina.');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#box', {state: 'hidden', timeout: s.DEADLINE});
+      assert.strictEqual(await storedSound(page, 'CANE.WAV'), null);
+      assert.ok(await clickPlays(page, bell), 'the bell plays for the session');
       assert.deepStrictEqual(page.errors, []);
     });
   } finally {
