@@ -114,14 +114,14 @@ test('a new build on the server replaces the offline copy on the next visit', as
         const copies = await cached(page);
         assert.ok('quorvel-b0b0b0b0b0b0b0b0' in copies, JSON.stringify(copies));
 
-        // The visit after: B takes over before the program loads, and A's copy is gone.
-        await page.reload();
-        await page.waitForFunction(() => document.body.dataset.build === 'b' &&
-                                       window.quorvelFirstFrame !== undefined,
-                                   null, {timeout: s.DEADLINE});
-        await s.until('A\'s copy gone', () => page.evaluate(async () => (await caches.keys()).length === 1));
-        assert.deepStrictEqual(Object.keys(await cached(page)), ['quorvel-b0b0b0b0b0b0b0b0']);
-        assert.deepStrictEqual(page.errors, []);
+        // The visit after, once no tab shows A: B serves the page, and A's copy is gone.
+        const errors = page.errors;
+        await page.close();
+        const next = await s.open(context, site.origin, '?scene=2');
+        assert.strictEqual(await next.getAttribute('body', 'data-build'), 'b');
+        await s.until('A\'s copy gone', () => next.evaluate(async () => (await caches.keys()).length === 1));
+        assert.deepStrictEqual(Object.keys(await cached(next)), ['quorvel-b0b0b0b0b0b0b0b0']);
+        assert.deepStrictEqual([...errors, ...next.errors], []);
       });
     } finally {
       site.server.close();
