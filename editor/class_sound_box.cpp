@@ -86,7 +86,10 @@ void CClassSoundBox::OnCommand(std::uint16_t id) {
                     std::span<const std::uint8_t>(m_candidate).subspan(WAV_HEADER_BYTES));
             break;
         case IDC_CS_FROM_FILE:
-            if (!AfxGetApp()->Backend().ChooseSoundFile())
+            // Where there is a picker, a dropped file is taken all the same.
+            if (AfxGetApp()->Backend().ChooseSoundFile())
+                Say("Scegli il file del suono (WAV, FLAC, Ogg, Opus o MP3), o trascinalo qui.");
+            else
                 Say("Trascina qui il file del suono (WAV, FLAC, Ogg, Opus o MP3), da una "
                     "cartella sulla finestra di Quorvel.");
             break;

@@ -188,6 +188,18 @@ TEST_F(ClassSoundBoxTest, ADroppedFileIsOfferedAndUsed) {
             soundimport::ShapeSound(store.fileSamples, soundimport::SoundKind::Effect).samples));
 }
 
+TEST_F(ClassSoundBoxTest, WhereThereIsAPickerDaUnFileOpensIt) {
+    CScoreDlg& dlg = Open();
+    backend.SetFilePicker(true);
+    Box box(dlg, DOG);
+    AltKey('D');
+    backend.Then([&] {
+        EXPECT_TRUE(Says(box, "Scegli il file del suono")) << box.Status();
+        Key(VK_ESCAPE);
+    });
+    EXPECT_EQ(box.DoModal(), IDCANCEL);
+}
+
 TEST_F(ClassSoundBoxTest, OriginaleBringsBackTheProgramsSound) {
     CScoreDlg& dlg = Open();
     Box box(dlg, DOG);

@@ -23,6 +23,7 @@ const LEVEL_COLOURS = [[60, 170, 80], [220, 120, 40]];
 // The text inside two buttons' frames: black where enabled.
 const FERMA = {left: BOX.left + 129, top: BOX.top + 137, right: BOX.left + 213, bottom: BOX.top + 153};
 const USA = {left: BOX.left + 78, top: BOX.top + 168, right: BOX.left + 162, bottom: BOX.top + 184};
+const DA_UN_FILE = {x: BOX.left + 370, y: BOX.top + 144};
 const STATUS = {left: BOX.left + 12, top: BOX.top + 36, right: BOX.left + 428, bottom: BOX.top + 80};
 
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
@@ -113,8 +114,9 @@ async function clickPlays(page, sound) {
 async function chooseBell(page) {
   await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
   await waitBox(page, true);
+  // A click on Da un file: the browser opens its picker only on a gesture it has just seen.
   const [chooser] = await Promise.all([page.waitForEvent('filechooser', {timeout: s.DEADLINE}),
-                                       page.keyboard.press('Alt+D')]);
+                                       s.mouse.click(page, DA_UN_FILE.x, DA_UN_FILE.y)]);
   await chooser.setFiles(oggFile);
   await s.waitForCanvas(page, 'the file on offer', (rgba) => enabled(rgba, USA));
   await page.keyboard.press('Enter');
