@@ -13,19 +13,32 @@ install_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=""
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# apt-get as root, quiet unless it fails; while another apt-get holds the package manager's
+# lock (a fresh machine's unattended upgrades, say) it waits, up to 20 minutes, rather than
+# failing at once.
+apt_get() {
+    local sudo="" out waited=0
     [ "$(id -u)" -ne 0 ] && sudo=sudo
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    while ! out=$($sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=60 "$@" 2>&1); do
+        if ! grep -qiE "could not get lock|unable to lock|unable to acquire" <<<"$out" || [ "$waited" -ge 1200 ]; then
+            printf '%s\n' "$out" >&2
+            return 1
+        fi
+        [ "$waited" -eq 0 ] && echo "Waiting for another installation to finish (the package manager is locked)..." >&2
+        sleep 10
+        waited=$((waited + 10))
+    done
 }
 
 # The npm packages of the web page's tests (playwright-core), from their lock file; npm comes
 # with Node.js, or from Debian where it did not.
 install_npm_packages() {
     if ! command -v npm >/dev/null; then
-        local sudo=""
-        [ "$(id -u)" -ne 0 ] && sudo=sudo
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends npm >/dev/null
+        apt_get install -y -qq --no-install-recommends npm
     fi
     (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 }
