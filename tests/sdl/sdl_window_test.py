@@ -296,9 +296,11 @@ def placement(probe, shots):
 
 
 def small_screen(probe, shots):
-    """Where the window does not fit, it goes to the top-left corner; Enter ends with 0."""
+    """Where the window does not fit, it goes to the top-left corner, never below its own
+    size; a QUORVEL_SCALE that is not a number with a point is ignored with one line on
+    standard error; Enter ends with 0."""
     with Xvfb(800, 600) as xvfb, tempfile.TemporaryDirectory() as work:
-        with Session(probe, xvfb, work) as s:
+        with Session(probe, xvfb, work, scale="1,5") as s:
             check(s.geometry(s.window) == (0, 0, 802, 603), f"window at {s.geometry(s.window)}")
             shot = wait_for("the painted client area",
                             lambda: (lambda i: i if i.at(101, 101) == (255, 0, 0) else None)(
@@ -310,7 +312,7 @@ def small_screen(probe, shots):
             s.focus(s.window)
             s.xdotool("key", "Return")
             status, _, err = s.end()
-            check(err == "", f"printed {err!r}")
+            check(err.count("\n") == 1 and "QUORVEL_SCALE=1,5" in err, f"printed {err!r}")
             check(status == 0, f"Enter ended with status {status}")
             check(s.lines()[-2:] == ["OK", "END 1"], f"log ends {s.lines()[-2:]}")
 
