@@ -17,15 +17,18 @@ ScratchFolder::ScratchFolder() {
     char pattern[] = "/tmp/quorvel-audio-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     EXPECT_NE(made, nullptr);
-    m_path = made ? made : "/tmp";
-    EXPECT_EQ(::chdir(m_path.c_str()), 0);
+    // Without a folder of its own it stays where it is, and removes nothing at its end (never
+    // the whole of /tmp, which other tests running beside it use).
+    m_path = made ? made : "";
+    EXPECT_TRUE(made && ::chdir(m_path.c_str()) == 0);
 }
 
 ScratchFolder::~ScratchFolder() {
     if (::chdir(m_previous.c_str()) != 0)
         ADD_FAILURE() << "cannot return to " << m_previous;
     std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path, ignored);
 }
 
 std::vector<std::string> ScratchFolder::Names() const {
