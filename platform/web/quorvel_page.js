@@ -585,6 +585,7 @@
   const TAKE_OVER_MS = 5000;
   const TAKE_OVER_ATTEMPTS = 4;
   const TAKE_OVER_RETRY_MS = 250;
+  const ACTIVATION_MS = 30000;
 
   const settled = (worker) => new Promise((resolve) => {
     const done = () => worker.state === 'activated' || worker.state === 'redundant';
@@ -630,15 +631,20 @@
       const waiting = registration && registration.waiting;
       if (!waiting)
         return false;
+      let giveUp = null;
       const taken = new Promise((resolve) => {
         navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true),
                                                  {once: true});
-        setTimeout(() => resolve(false), TAKE_OVER_MS);
+        giveUp = () => resolve(false);
       });
       // The page this one replaces (a reload) may still be counted for a moment: asked again.
       for (let attempt = 0; attempt < TAKE_OVER_ATTEMPTS; ++attempt) {
-        if (await askToTakeOver(waiting))
+        if (await askToTakeOver(waiting)) {
+          // It has agreed: its activation (the old copy deleted, this page claimed) is under
+          // way, and on a busy machine may take longer than a silent worker is given.
+          setTimeout(giveUp, ACTIVATION_MS);
           return taken;
+        }
         await new Promise((resolve) => setTimeout(resolve, TAKE_OVER_RETRY_MS));
       }
       return false;
