@@ -140,9 +140,11 @@ test('served as scripts/run --web serves it: the compressed copies with their en
     await s.until('the server', () => fetch(`${origin}/sounds/names.txt`).then(() => true, () => false));
     await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       const encodings = {};
-      context.on('response', async (r) => {
-        encodings[new URL(r.url()).pathname] = (await r.allHeaders())['content-encoding'] || '';
-      });
+      // A response that comes while the context closes (an effect fetched in the background)
+      // has no headers to read any more: passed over.
+      context.on('response', (r) => r.allHeaders().then((headers) => {
+        encodings[new URL(r.url()).pathname] = headers['content-encoding'] || '';
+      }, () => {}));
       const page = await s.open(context, origin, '?scene=5');
       for (const file of ['/quorvel.wasm', '/quorvel.js', '/quorvel_page.js', '/sounds/MERCATO.WAV'])
         assert.strictEqual(encodings[file], 'br', file);
