@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/class_sounds.h"
 #include "platform/file_system.h"
@@ -88,4 +89,11 @@ public:
     virtual bool ChooseSoundFile() { return false; }
     // Null where a class's sounds cannot be kept.
     virtual CClassSoundStore* ClassSounds() { return nullptr; }
+
+    // A resource the build left beside the program rather than in it (the browser fetches the
+    // scenes' pictures from its site when one is shown); empty where there is none.
+    virtual std::vector<std::uint8_t> SiteFile(std::string_view path) {
+        (void)path;
+        return {};
+    }
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/inflate.h"
 
 namespace {
@@ -26,12 +27,22 @@ std::span<const std::uint8_t> CResourceModule::Find(ResourceKind kind, std::uint
     for (const ResourceEntry& e : m_script) {
         if (e.kind != kind || e.id != id)
             continue;
-        const std::span<const std::uint8_t> stored = m_files(e.path);
-        if (!IsGzip(stored))
-            return stored;
+        const std::span<const std::uint8_t> embedded = m_files(e.path);
+        if (!embedded.empty() && !IsGzip(embedded))
+            return embedded;
         auto [it, fresh] = m_inflated.try_emplace(e.path);
-        if (fresh)
+        if (!fresh)
+            return it->second;
+        std::vector<std::uint8_t> fetched;
+        std::span<const std::uint8_t> stored = embedded;
+        if (stored.empty() && m_site) {
+            fetched = m_site->SiteFile(e.path);
+            stored = fetched;
+        }
+        if (IsGzip(stored))
             it->second = Gunzip(stored, MAX_RESOURCE_BYTES).value_or(std::vector<std::uint8_t>{});
+        else
+            it->second = std::move(fetched);
         return it->second;  // empty, as a missing resource, where the stored bytes are damaged
     }
     return {};

@@ -74,6 +74,7 @@ constexpr std::uint16_t IDC_ARROW = 32512;
 constexpr std::uint16_t IDC_SIZEWE = 32644;
 
 using EmbeddedLookup = std::span<const std::uint8_t> (*)(std::string_view path);
+class CBackend;
 
 class CResourceModule {
 public:
@@ -86,6 +87,8 @@ public:
     const CSurface* LoadIcon(std::uint16_t id);
     const DialogTemplate* FindDialog(std::uint16_t id) const;
 
+    // Where the resources the build did not embed are fetched from.
+    void FetchMissingFrom(CBackend& backend) { m_site = &backend; }
     // Makes a resource count as missing, as a damaged or incomplete executable would.
     void Hide(ResourceKind kind, std::uint16_t id) { m_hidden.insert({kind, id}); }
 
@@ -96,6 +99,7 @@ private:
     std::span<const ResourceEntry> m_script;
     std::span<const DialogTemplate> m_dialogs;
     EmbeddedLookup m_files;
+    CBackend* m_site = nullptr;
     std::set<std::pair<ResourceKind, std::uint16_t>> m_hidden;
     std::map<std::string_view, std::vector<std::uint8_t>> m_inflated;
     std::map<std::uint16_t, std::optional<CSurface>> m_bitmaps;

@@ -511,6 +511,7 @@ const CSurface* CWinApp::LoadIcon(std::uint16_t id) {
 void CWinApp::Attach(CBackend& backend, CResourceModule& resources) {
     m_backend = &backend;
     m_resources = &resources;
+    resources.FetchMissingFrom(backend);
     m_commandLine = backend.CommandLine();
     m_options = ParseProgramOptions(m_commandLine);
     m_launcherMessage = backend.LauncherMessage();

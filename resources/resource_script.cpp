@@ -15,8 +15,8 @@ constexpr const char* HINT_TEXT =
 // carry the commands' ids and mnemonics.
 constexpr DialogControl SCORE_CONTROLS[] = {
     {IDC_HINT_TEXT, ControlKind::StaticText, 7, 263, 150, 52, WS_VISIBLE | SS_CENTER, HINT_TEXT, 0},
-    {IDC_SCENE_PICTURE, ControlKind::StaticBitmap, 198, 156, 245, 190, WS_VISIBLE, "",
-     IDB_PICTURE_SEA},
+    // The scene's picture is set before the first paint: none here, which would load for nothing.
+    {IDC_SCENE_PICTURE, ControlKind::StaticBitmap, 198, 156, 245, 190, WS_VISIBLE, "", 0},
     {IDC_BANNER, ControlKind::StaticBitmap, 0, 0, 457, 68, WS_VISIBLE, "", IDB_BANNER},
     {IDC_PALETTE, ControlKind::StaticBitmap, 35, 89, 95, 102, WS_VISIBLE, "", IDB_PALETTE},
     {IDC_QUOTE_OPEN, ControlKind::StaticBitmap, 7, 235, 31, 26, WS_VISIBLE, "", IDB_QUOTE_OPEN},

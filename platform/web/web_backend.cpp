@@ -95,6 +95,23 @@ EM_ASYNC_JS(int, web_wait_event, (std::int32_t* out), {
 EM_JS(int, web_define_cursor, (const void* rgba, int w, int h, int hx, int hy), {
     return Module.page.defineCursor(HEAPU8.slice(rgba, rgba + w * h * 4), w, h, hx, hy);
 });
+// A file of the site, fetched (through the offline copy, once it has one) while the program
+// waits: its length, kept for web_take_site_file, or -1 where it cannot be had.
+EM_ASYNC_JS(int, web_fetch_site_file, (const char* path, int n), {
+    try {
+        const response = await fetch(UTF8ToString(path, n));
+        if (!response.ok)
+            return -1;
+        Module.siteFile = new Uint8Array(await response.arrayBuffer());
+        return Module.siteFile.length;
+    } catch (e) {
+        return -1;
+    }
+});
+EM_JS(void, web_take_site_file, (std::uint8_t* out), {
+    HEAPU8.set(Module.siteFile, out);
+    Module.siteFile = null;
+});
 EM_JS(void, web_set_cursor, (int id), { Module.page.setCursor(id); });
 EM_JS(void, web_announce, (const char* text, int n), {
     Module.page.announce(Module.page.latin1(HEAPU8, text, n));
@@ -377,4 +394,13 @@ std::unique_ptr<CCaptureDevice> CWebBackend::OpenCapture(std::string& error) {
 
 bool CWebBackend::ChooseSoundFile() {
     return ChooseWebSoundFile();
+}
+
+std::vector<std::uint8_t> CWebBackend::SiteFile(std::string_view path) {
+    const int length = web_fetch_site_file(path.data(), static_cast<int>(path.size()));
+    if (length < 0)
+        return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    web_take_site_file(bytes.data());
+    return bytes;
 }

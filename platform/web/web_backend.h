@@ -61,6 +61,7 @@ public:
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
     bool ChooseSoundFile() override;
     CClassSoundStore* ClassSounds() override { return m_classSounds.get(); }
+    std::vector<std::uint8_t> SiteFile(std::string_view path) override;
 
 private:
     // Turns one page event into the messages it means at the end of m_pending.

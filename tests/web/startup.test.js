@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's first picture equals the desktop program's start-up screen for each scene, also
-// where the web font does not come; ?scale=2 shows each client pixel as a 2 x 2 block, and a
-// click lands where it was aimed; cursors follow the scale; a portrait tablet reduces it.
+// where the web font does not come, and lacks only the scene's picture where that does not;
+// ?scale=2 shows each client pixel as a 2 x 2 block, and a click lands where it was aimed;
+// cursors follow the scale; a portrait tablet reduces it.
 'use strict';
 
 const {test} = require('node:test');
@@ -64,6 +65,25 @@ test('where the web font does not come the page starts in the browser\'s own', a
     assert.deepStrictEqual(page.errors, []);
   });
 });
+
+// The scenes' pictures come from the site, not inside the program.
+for (const [what, answer] of [['does not come', (route) => route.abort()],
+                              ['comes damaged', (route) => route.fulfill({body: 'not a picture'})]]) {
+  test(`where the scene's picture ${what} the page starts with the rest of its screen`, async () => {
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      await context.route('**/bitmaps/picture_city.bmp', answer);
+      const page = await s.open(context, shared.site.origin, '?scene=3');
+      const found = differences(await s.canvasPixels(page), s.referenceScreen('3'));
+      assert.ok(found.length > 0, 'the picture is missing');
+      const span = (axis) => found.reduce((m, d) => Math.max(m, d[axis]), 0) -
+                             found.reduce((m, d) => Math.min(m, d[axis]), Infinity) + 1;
+      const width = span('x'), height = span('y');
+      // The picture is 429 x 308, with its one-pixel border round it.
+      assert.ok(width <= 431 && height <= 310, `only the picture's place differs: ${width} x ${height}`);
+      assert.deepStrictEqual(page.errors, []);
+    });
+  });
+}
 
 test('at 1700 x 1300 ?scale=2 gives the factor 2, each client pixel 2 x 2, and a click picks its cell',
      async () => {
