@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's resources, embedded in the executable: bitmaps, cursors, the icon and dialog
-// templates, found by id through the program's resource script and loaded once for the run.
+// The program's resources, embedded in the executable (or, where the build left one out, fetched
+// through the backend): bitmaps, cursors, the icon and dialog templates, found by id through the
+// program's resource script and loaded once for the run.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +94,8 @@ public:
     void Hide(ResourceKind kind, std::uint16_t id) { m_hidden.insert({kind, id}); }
 
 private:
-    // The resource's bytes, inflated the first time where the build stored them compressed.
+    // The resource's bytes, fetched the first time where the build did not embed them and
+    // inflated where it stored them compressed.
     std::span<const std::uint8_t> Find(ResourceKind kind, std::uint16_t id);
 
     std::span<const ResourceEntry> m_script;
