@@ -359,6 +359,14 @@ def run(test, width=1024, height=768):
     print("1 passed, 0 failed")
 
 
+def run_with_sounds(test):
+    """run, or the skip status where the sound files are not built."""
+    if not have_sounds():
+        print("skipped: the sound files are not built")
+        raise SystemExit(SKIP)
+    run(test)
+
+
 def read_bmp(path):
     """An uncompressed palette BMP of 4 or 8 bits per pixel as rows of (r, g, b)."""
     with open(path, "rb") as f:

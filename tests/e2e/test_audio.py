@@ -162,7 +162,4 @@ def keep_for_a_person(program, out):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "xdpyinfo")
-    if not harness.have_sounds():
-        print("skipped: the sound files are not built")
-        raise SystemExit(harness.SKIP)
-    harness.run(test)
+    harness.run_with_sounds(test)

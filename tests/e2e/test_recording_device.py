@@ -83,7 +83,4 @@ def test(display):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "import")
-    if not harness.have_sounds():
-        print("skipped: the sound files are not built")
-        raise SystemExit(harness.SKIP)
-    harness.run(test)
+    harness.run_with_sounds(test)
