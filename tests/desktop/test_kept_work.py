@@ -143,6 +143,7 @@ def test(display):
     for name in ("QUORVEL0.WAV", "QUORVEL1.WAV"):
         assert any(line.split() == [name, code] for line in lines), out.stdout
     print("screenshots in", SHOTS)
+    installed.clean_up()
 
 
 if __name__ == "__main__":
