@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The present against the sharp rule written out pixel by pixel, byte for byte: random pictures
+// The present against the sharp rule written out pixel by pixel, bit for bit: random pictures
 // and the program's own at fractional and whole scales, whole and in parts at every alignment,
 // into surfaces of every common format. No display is needed.
 #include <gtest/gtest.h>
@@ -73,16 +73,25 @@ Surface Target(Uint32 format, std::int32_t width, std::int32_t height) {
     return s;
 }
 
-// Whether the two surfaces hold the same bytes; where not, the first pixel that differs.
-::testing::AssertionResult SameBytes(SDL_Surface* a, SDL_Surface* b) {
-    const int bytes = a->format->BytesPerPixel;
-    for (int y = 0; y < a->h; ++y) {
-        const auto* p = static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch;
-        const auto* q = static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch;
+// Whether the two surfaces hold the same pixels, every bit of their channels (a padding byte is
+// not the picture's: SDL leaves it as it was); where not, the first pixel that differs.
+::testing::AssertionResult SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    const SDL_PixelFormat& format = *a->format;
+    const std::uint32_t channels = format.Rmask | format.Gmask | format.Bmask | format.Amask;
+    const auto value = [&](SDL_Surface* s, int x, int y) {
+        std::uint32_t v = 0;  // little-endian: the low bytes
+        std::memcpy(
+            &v,
+            static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * format.BytesPerPixel,
+            format.BytesPerPixel);
+        return v & channels;
+    };
+    for (int y = 0; y < a->h; ++y)
         for (int x = 0; x < a->w; ++x)
-            if (std::memcmp(p + x * bytes, q + x * bytes, bytes) != 0)
-                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
-    }
+            if (value(a, x, y) != value(b, x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel " << x << "," << y << " is " << std::hex << value(a, x, y)
+                       << ", not " << value(b, x, y);
     return ::testing::AssertionSuccess();
 }
 
@@ -95,7 +104,7 @@ CSurface RandomScreen(std::int32_t width, std::int32_t height, std::mt19937& ran
     return screen;
 }
 
-// Presents the part both ways onto fresh surfaces of the format and compares every byte.
+// Presents the part both ways onto fresh surfaces of the format and compares every pixel.
 ::testing::AssertionResult SameAsByPixels(const CPresentation& presentation, std::int32_t border,
                                           const CSurface& screen, const CRect& part, Uint32 format,
                                           CSize size) {
@@ -115,7 +124,7 @@ CSurface RandomScreen(std::int32_t width, std::int32_t height, std::mt19937& ran
         return ::testing::AssertionFailure()
                << what() << "written " << written.left << "," << written.top << " to "
                << written.right << "," << written.bottom;
-    ::testing::AssertionResult same = SameBytes(fast.get(), plain.get());
+    ::testing::AssertionResult same = SamePixels(fast.get(), plain.get());
     if (!same)
         return ::testing::AssertionFailure() << what() << same.message();
     return same;
