@@ -41,4 +41,9 @@ private:
     std::int32_t m_border = 0;
     CRect m_shown;
     std::vector<CSharpTap> m_columns, m_rows;
+    // The column taps as the present reads them: the picture column of each shown column, and
+    // how much of the next one it mixes in, once for each byte of a pixel.
+    std::vector<std::int32_t> m_columnPixels;
+    std::vector<std::uint8_t> m_columnTakes;
+    bool m_mixesAcross = false;  // some shown column mixes two picture columns
 };
