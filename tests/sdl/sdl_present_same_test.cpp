@@ -110,6 +110,8 @@ CSurface RandomScreen(std::int32_t width, std::int32_t height, std::mt19937& ran
                                           CSize size) {
     const Surface fast = Target(format, size.cx, size.cy);
     const Surface plain = Target(format, size.cx, size.cy);
+    if (!fast || !plain)
+        return ::testing::AssertionFailure() << "no surface: " << SDL_GetError();
     std::vector<ColourValue> staging;
     const CRect written = presentation.Present(screen, part, fast.get(), staging);
     const CRect expected = SharpByPixels(presentation, border, screen, part, plain.get());
