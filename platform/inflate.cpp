@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A small deflate decoder (RFC 1951) inside a gzip reader (RFC 1952): stored, fixed and
-// dynamic Huffman blocks, canonical codes decoded a bit at a time, as the resources are small
-// and read once at start. Every read is checked against the input's end.
+// dynamic Huffman blocks. The program inflates its pictures at every start, so codes of up to
+// nine bits (nearly all of them) are looked up in one step and only longer ones are decoded a
+// bit at a time. Every read is checked against the input's end.
 #include "platform/inflate.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -12,42 +14,57 @@ class CBitReader {
 public:
     explicit CBitReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
-    // The next count bits, least significant first; -1 past the end.
-    std::int32_t Bits(int count) {
-        std::int32_t value = 0;
-        for (int i = 0; i < count; ++i) {
+    // Whether at least count (up to 25) bits are left, taking in bytes as far as needed.
+    bool Fill(int count) {
+        while (m_count < count) {
             if (m_at >= m_bytes.size())
-                return -1;
-            value |= ((m_bytes[m_at] >> m_bit) & 1) << i;
-            if (++m_bit == 8) {
-                m_bit = 0;
-                ++m_at;
-            }
+                return false;
+            m_buffer |= static_cast<std::uint32_t>(m_bytes[m_at++]) << m_count;
+            m_count += 8;
         }
+        return true;
+    }
+    // The next count bits without taking them; Fill(count) must have held.
+    std::uint32_t Peek(int count) const { return m_buffer & ((1u << count) - 1u); }
+    void Drop(int count) {
+        m_buffer >>= count;
+        m_count -= count;
+    }
+    // The next count bits (up to 16), least significant first; -1 past the end.
+    std::int32_t Bits(int count) {
+        if (!Fill(count))
+            return -1;
+        const auto value = static_cast<std::int32_t>(Peek(count));
+        Drop(count);
         return value;
     }
-    void ToByte() {
-        if (m_bit) {
-            m_bit = 0;
-            ++m_at;
-        }
+    void ToByte() { Drop(m_count % 8); }
+    // The byte the reader has come to, after ToByte.
+    std::size_t Offset() const { return m_at - static_cast<std::size_t>(m_count / 8); }
+    void Skip(std::size_t n) {
+        m_at = Offset() + n;
+        m_buffer = 0;
+        m_count = 0;
     }
-    std::size_t Offset() const { return m_at; }
-    void Skip(std::size_t n) { m_at += n; }
     std::span<const std::uint8_t> Bytes() const { return m_bytes; }
 
 private:
     std::span<const std::uint8_t> m_bytes;
-    std::size_t m_at = 0;
-    int m_bit = 0;
+    std::size_t m_at = 0;        // the next byte to take into the buffer
+    std::uint32_t m_buffer = 0;  // bits taken and not yet read, the next one lowest
+    int m_count = 0;             // how many
 };
 
 constexpr int MAX_BITS = 15;
+constexpr int FAST_BITS = 9;
 
 // A canonical Huffman code: how many codes each length has, and the symbols in code order.
 struct CHuffman {
     std::array<std::uint16_t, MAX_BITS + 1> counts{};
     std::vector<std::uint16_t> symbols;
+    // For each value of the next FAST_BITS bits, the symbol of a code that short and its
+    // length in the top bits; 0 where the code is longer (or not there).
+    std::array<std::uint16_t, 1u << FAST_BITS> fast{};
 
     // False when the lengths describe an over-subscribed code.
     bool Build(std::span<const std::uint8_t> lengths) {
@@ -68,11 +85,34 @@ struct CHuffman {
         for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol)
             if (lengths[symbol])
                 symbols[offsets[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+        // The short codes in order, each first code of a length one more than the last
+        // code of the length before, doubled; the stream holds them first bit lowest.
+        fast.fill(0);
+        std::uint32_t code = 0;
+        std::size_t index = 0;
+        for (int bits = 1; bits <= FAST_BITS; ++bits) {
+            for (int n = 0; n < counts[bits]; ++n, ++code, ++index) {
+                std::uint32_t reversed = 0;
+                for (int b = 0; b < bits; ++b)
+                    reversed |= ((code >> b) & 1u) << (bits - 1 - b);
+                const auto entry = static_cast<std::uint16_t>(bits << 12 | symbols[index]);
+                for (std::uint32_t at = reversed; at < fast.size(); at += 1u << bits)
+                    fast[at] = entry;
+            }
+            code <<= 1;
+        }
         return true;
     }
 
     // The next symbol; -1 for a code that is not there or past the end.
     std::int32_t Decode(CBitReader& in) const {
+        if (in.Fill(FAST_BITS)) {
+            const std::uint16_t entry = fast[in.Peek(FAST_BITS)];
+            if (entry) {
+                in.Drop(entry >> 12);
+                return entry & 0xFFF;
+            }
+        }
         std::int32_t code = 0, first = 0, index = 0;
         for (int bits = 1; bits <= MAX_BITS; ++bits) {
             const std::int32_t bit = in.Bits(1);
@@ -104,7 +144,11 @@ constexpr std::array<std::uint8_t, 30> DISTANCE_EXTRA = {0, 0, 0,  0,  1,  1,  2
 
 class CInflater {
 public:
-    CInflater(std::span<const std::uint8_t> data, std::size_t limit) : m_in(data), m_limit(limit) {}
+    // The room for the size the file says it has, as far as the limit allows.
+    CInflater(std::span<const std::uint8_t> data, std::size_t limit, std::size_t size)
+        : m_in(data), m_limit(limit) {
+        m_out.reserve(std::min(size, limit));
+    }
 
     bool Run() {
         for (;;) {
@@ -236,13 +280,22 @@ private:
     std::vector<std::uint8_t> m_out;
 };
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::uint8_t byte : bytes) {
-        crc ^= byte;
+// Each byte's CRC, for a byte at a time.
+constexpr std::array<std::uint32_t, 256> CRC_TABLE = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < table.size(); ++n) {
+        std::uint32_t crc = n;
         for (int k = 0; k < 8; ++k)
             crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        table[n] = crc;
     }
+    return table;
+}();
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : bytes)
+        crc = CRC_TABLE[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
     return ~crc;
 }
 
@@ -283,11 +336,11 @@ std::optional<std::vector<std::uint8_t>> Gunzip(std::span<const std::uint8_t> fi
         at += 2;
     if (at + 8 > file.size())
         return std::nullopt;
-    CInflater inflater(file.subspan(at, file.size() - 8 - at), limit);
+    const auto trailer = file.last(8);
+    CInflater inflater(file.subspan(at, file.size() - 8 - at), limit, Le32(trailer.subspan(4)));
     if (!inflater.Run())
         return std::nullopt;
     std::vector<std::uint8_t>& out = inflater.Out();
-    const auto trailer = file.last(8);
     if (Crc32(out) != Le32(trailer) ||
         static_cast<std::uint32_t>(out.size()) != Le32(trailer.subspan(4)))
         return std::nullopt;
