@@ -544,16 +544,82 @@
     }
   }
 
-  const soundPending = (file) => siteSounds.has(file) && !module.FS.analyzePath(file).exists;
+  // A site file's bytes, or null where it could not come.
+  const siteBytes = (path) => fetch(path)
+      .then((r) => (r.ok ? r.arrayBuffer() : null))
+      .then((bytes) => bytes && new Uint8Array(bytes), () => null);
+
+  // What the program reads before its first frame, the scene's picture and its ambience, is
+  // asked for as soon as the page knows the scene, beside the program's code: the program's
+  // reads then take it as it has come rather than asking for it only once the program runs.
+  // Each scene's picture and ambience, in the program's order of scenes.
+  const SCENE_FILES = [
+    ['bitmaps/picture_sea.bmp', 'MARE.WAV'],
+    ['bitmaps/picture_airport.bmp', 'AIRPORT.WAV'],
+    ['bitmaps/picture_city.bmp', 'CITTA.WAV'],
+    ['bitmaps/picture_countryside.bmp', 'CAMPAGNA.WAV'],
+    ['bitmaps/picture_market.bmp', 'MERCATO.WAV'],
+  ];
+  const early = new Map();  // site path -> {arrival: the promise of its bytes, bytes once come}
+
+  // The scene the program picks from its arguments: the last character of its command line,
+  // 1 to 5, and otherwise the first.
+  function sceneOf(words) {
+    const last = words.length ? words[words.length - 1] : '';
+    const digit = last.charCodeAt(last.length - 1) - 48;
+    return digit >= 1 && digit <= 5 ? digit - 1 : 0;
+  }
+
+  function fetchSceneFiles(words) {
+    const [picture, ambience] = SCENE_FILES[sceneOf(words)];
+    for (const path of [picture, `sounds/${ambience}`]) {
+      const entry = {bytes: null};
+      entry.arrival = siteBytes(path).then((bytes) => (entry.bytes = bytes));
+      early.set(path, entry);
+    }
+  }
+
+  // The early copy of a site path, given once: the entry, or undefined.
+  function takeEarly(path) {
+    const entry = early.get(path);
+    early.delete(path);
+    return entry;
+  }
+
+  // A site file that has come already; null where it has not (or could not).
+  function siteFileHere(path) {
+    const entry = early.get(path);
+    return entry && entry.bytes ? takeEarly(path).bytes : null;
+  }
+
+  async function fetchSiteFile(path) {
+    const entry = takeEarly(path);
+    return (entry && await entry.arrival) || siteBytes(path);
+  }
+
+  // Whether the program must wait for a sound of the site: one that came early goes into the
+  // folder now, unless the folder has its name already (a class's own sound wins).
+  function soundPending(file) {
+    if (!siteSounds.has(file))
+      return false;
+    if (module.FS.analyzePath(file).exists) {
+      early.delete(`sounds/${file}`);
+      return false;
+    }
+    const bytes = siteFileHere(`sounds/${file}`);
+    if (bytes)
+      module.FS.writeFile(file, bytes);
+    return !bytes;
+  }
 
   function fetchSound(file) {
     let arrival = arriving.get(file);
     if (!arrival) {
-      arrival = fetch(`sounds/${file}`)
-          .then((r) => (r.ok ? r.arrayBuffer() : null))
+      const entry = takeEarly(`sounds/${file}`);
+      arrival = ((entry && entry.arrival) || siteBytes(`sounds/${file}`))
           .then((bytes) => {
             if (bytes && !module.FS.analyzePath(file).exists)
-              module.FS.writeFile(file, new Uint8Array(bytes));
+              module.FS.writeFile(file, bytes);
           })
           .catch(() => {})
           .finally(() => {
@@ -1163,6 +1229,8 @@
     closeSound,
     soundPending,
     awaitSound: fetchSound,
+    siteFileHere,
+    fetchSiteFile,
     claimName,
     keepFile,
     forgetFile,
@@ -1309,6 +1377,11 @@
     window.addEventListener('resize', layout);
     watchRatio();
     layout();
+    // The scene's files come beside the code: the scene is the address's where it names one,
+    // the last of the program's words whatever the school's settings say, or else the school's.
+    const school = loadSchoolSettings();
+    (query.get('scene') !== null ? Promise.resolve({}) : school)
+        .then((values) => fetchSceneFiles(programArguments(layeredValues(values, query))));
     // The code loads and compiles while the storage, the list of sounds and the font load.
     const code = WebAssembly.compileStreaming(fetchCode());
     const script = document.createElement('script');
@@ -1319,13 +1392,13 @@
     script.src = 'quorvel.js';
     document.head.append(script);
     earlyContext = makeAudioContext(DEVICE_RATE);
-    const [kept, school] = await Promise.all(
-        [openStorage(), loadSchoolSettings(), listSounds(), loadFont(), code, glue]);
+    const [kept, schoolValues] = await Promise.all(
+        [openStorage(), school, listSounds(), loadFont(), code, glue]);
     storage = kept;
     window.quorvelStorage = Boolean(kept);
     const settings = {
       page,
-      arguments: programArguments(layeredValues(school, query)),
+      arguments: programArguments(layeredValues(schoolValues, query)),
       // The program stopped short: the page says so rather than freezing on its last picture.
       onAbort() {
         stop();

@@ -95,18 +95,23 @@ EM_ASYNC_JS(int, web_wait_event, (std::int32_t* out), {
 EM_JS(int, web_define_cursor, (const void* rgba, int w, int h, int hx, int hy), {
     return Module.page.defineCursor(HEAPU8.slice(rgba, rgba + w * h * 4), w, h, hx, hy);
 });
-// A file of the site, fetched (through the offline copy, once it has one) while the program
-// waits: its length, kept for web_take_site_file, or -1 where it cannot be had.
-EM_ASYNC_JS(int, web_fetch_site_file, (const char* path, int n), {
-    try {
-        const response = await fetch(UTF8ToString(path, n));
-        if (!response.ok)
-            return -1;
-        Module.siteFile = new Uint8Array(await response.arrayBuffer());
-        return Module.siteFile.length;
-    } catch (e) {
+// A file of the site that the page has already (it asks for the scene's while the program
+// loads): its length, kept for web_take_site_file, or -1 where it has not come.
+EM_JS(int, web_site_file_here, (const char* path, int n), {
+    const bytes = Module.page.siteFileHere(UTF8ToString(path, n));
+    if (!bytes)
         return -1;
-    }
+    Module.siteFile = bytes;
+    return bytes.length;
+});
+// The same fetched (through the offline copy, once it has one) while the program waits; -1
+// where it cannot be had.
+EM_ASYNC_JS(int, web_fetch_site_file, (const char* path, int n), {
+    const bytes = await Module.page.fetchSiteFile(UTF8ToString(path, n));
+    if (!bytes)
+        return -1;
+    Module.siteFile = bytes;
+    return bytes.length;
 });
 EM_JS(void, web_take_site_file, (std::uint8_t* out), {
     HEAPU8.set(Module.siteFile, out);
@@ -397,7 +402,10 @@ bool CWebBackend::ChooseSoundFile() {
 }
 
 std::vector<std::uint8_t> CWebBackend::SiteFile(std::string_view path) {
-    const int length = web_fetch_site_file(path.data(), static_cast<int>(path.size()));
+    const int n = static_cast<int>(path.size());
+    int length = web_site_file_here(path.data(), n);
+    if (length < 0)
+        length = web_fetch_site_file(path.data(), n);
     if (length < 0)
         return {};
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));

@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's first picture equals the desktop program's start-up screen for each scene, also
 // where the web font does not come, and lacks only the scene's picture where that does not;
+// the scene's picture and ambience (the school's scene where the address names none) are
+// fetched once each before the first frame, and a class's own ambience kept in the browser
+// plays from the start in place of the site's;
 // ?scale=2 shows each client pixel as a 2 x 2 block, and a click lands where it was aimed;
 // cursors follow the scale; a portrait tablet reduces it.
 'use strict';
 
 const {test} = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
 const s = require('./support');
 
 const shared = s.browserAndSite();
@@ -29,17 +34,29 @@ function differences(rgba, reference) {
   return found;
 }
 
+// Each with the picture and the ambience its start reads, which the page fetches once each,
+// beside the program's code.
 const SCENES = [
-  {what: 'seaside', query: '?scene=1', argument: '1'},
-  {what: 'airport', query: '?scene=2', argument: '2'},
-  {what: 'city', query: '?scene=3', argument: '3'},
-  {what: 'countryside', query: '?scene=4', argument: '4'},
-  {what: 'market', query: '?scene=5', argument: '5'},
-  {what: 'a bad scene', query: '?scene=9', argument: '9'},
-  {what: 'no scene', query: '', argument: '-'},
-  {what: 'the last character counts', query: '?scene=12', argument: '12'},
-  {what: 'scene after another parameter', query: '?tap=1&scene=3', argument: '3'},
+  {what: 'seaside', query: '?scene=1', argument: '1', files: ['picture_sea.bmp', 'MARE.WAV']},
+  {what: 'airport', query: '?scene=2', argument: '2',
+   files: ['picture_airport.bmp', 'AIRPORT.WAV']},
+  {what: 'city', query: '?scene=3', argument: '3', files: ['picture_city.bmp', 'CITTA.WAV']},
+  {what: 'countryside', query: '?scene=4', argument: '4',
+   files: ['picture_countryside.bmp', 'CAMPAGNA.WAV']},
+  {what: 'market', query: '?scene=5', argument: '5',
+   files: ['picture_market.bmp', 'MERCATO.WAV']},
+  {what: 'a bad scene', query: '?scene=9', argument: '9', files: ['picture_sea.bmp', 'MARE.WAV']},
+  {what: 'no scene', query: '', argument: '-', files: ['picture_sea.bmp', 'MARE.WAV']},
+  {what: 'the last character counts', query: '?scene=12', argument: '12',
+   files: ['picture_airport.bmp', 'AIRPORT.WAV']},
+  {what: 'scene after another parameter', query: '?tap=1&scene=3', argument: '3',
+   files: ['picture_city.bmp', 'CITTA.WAV']},
 ];
+
+// The pictures and sounds the page asked for before its first frame, by name, in order.
+const fetchedBeforeFirstFrame = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+    .filter((e) => e.startTime < window.quorvelFirstFrame && /\.(bmp|WAV)$/.test(e.name))
+    .map((e) => e.name.split('/').pop()));
 
 for (const c of SCENES) {
   test(`start-up screen: ${c.what}`, async () => {
@@ -47,12 +64,57 @@ for (const c of SCENES) {
       const page = await s.open(context, shared.site.origin, c.query);
       const found = differences(await s.canvasPixels(page), s.referenceScreen(c.argument));
       assert.deepStrictEqual(found.slice(0, 5), [], `${found.length} pixels differ`);
+      assert.deepStrictEqual((await fetchedBeforeFirstFrame(page)).sort(), [...c.files].sort());
       assert.deepStrictEqual(page.errors, []);
       if (c.argument === '3')
         await s.shot(page, 'factor-1');
     });
   });
 }
+
+test('the school\'s scene, where the address names none, is the one whose files come first',
+     async () => {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+         await context.route('**/settings.json', (route) => route.fulfill(
+             {contentType: 'application/json', body: JSON.stringify({scene: 4})}));
+         const page = await s.open(context, shared.site.origin, '');
+         const found = differences(await s.canvasPixels(page), s.referenceScreen('4'));
+         assert.deepStrictEqual(found.slice(0, 5), [], `${found.length} pixels differ`);
+         assert.deepStrictEqual((await fetchedBeforeFirstFrame(page)).sort(),
+                                ['CAMPAGNA.WAV', 'picture_countryside.bmp']);
+         assert.deepStrictEqual(page.errors, []);
+       });
+     });
+
+// A class's own sound under the scene's ambience's name, kept in the browser's storage, is
+// what plays from the first sample, though the site's ambience is on its way at the start.
+test('a class\'s own ambience kept in the browser plays from the start in place of the site\'s',
+     async () => {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+         const first = await s.open(context, shared.site.origin, '?scene=3');
+         const own = fs.readFileSync(path.join(s.SITE, 'sounds', 'MARE.WAV'));
+         await first.evaluate(async (bytes) => {
+           const db = await new Promise((resolve, reject) => {
+             const opening = indexedDB.open('quorvel', 2);
+             opening.onsuccess = () => resolve(opening.result);
+             opening.onerror = () => reject(opening.error);
+           });
+           await new Promise((resolve, reject) => {
+             const t = db.transaction('sounds', 'readwrite');
+             t.objectStore('sounds').put(Uint8Array.from(bytes), 'CITTA.WAV');
+             t.oncomplete = resolve;
+             t.onerror = () => reject(t.error);
+           });
+           db.close();
+         }, [...own]);
+         await first.close();
+         const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
+         const tap = await s.waitForTap(page, 2 * 11025);
+         assert.strictEqual(s.firstDifference(tap, s.wavSamples('MARE.WAV')), -1,
+                            'the class\'s sound from its first sample');
+         assert.deepStrictEqual(page.errors, []);
+       });
+     });
 
 test('where the web font does not come the page starts in the browser\'s own', async () => {
   await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
