@@ -514,12 +514,10 @@
       opening.onupgradeneeded = (e) =>
         upgradeStorage(opening.result, opening.transaction, e.oldVersion);
       const db = await request(opening);
-      const names = await request(db.transaction(STORE).objectStore(STORE).getAllKeys());
-      return {
-        db,
-        names: names.filter((n) => typeof n === 'string' && RECORDING.test(n)),
-        sounds: await keptClassSounds(db),
-      };
+      const t = db.transaction([STORE, SOUNDS_STORE]);  // one reading of both stores
+      const [names, sounds] =
+          await Promise.all([request(t.objectStore(STORE).getAllKeys()), keptClassSounds(t)]);
+      return {db, names: names.filter((n) => typeof n === 'string' && RECORDING.test(n)), sounds};
     } catch (e) {
       return null;  // a locked-down or private browser: the folder lives in memory
     }
