@@ -138,6 +138,7 @@
   // the scale, which the canvas then reduces smoothly: the framework's sharp rule. Null at a
   // whole factor, where each client pixel is drawn as an exact block.
   let enlarged = null;  // {canvas, context, factor}
+  let shown = false;    // the program has presented its first frame
   let requestedScale = 0;  // the program's --scale, 0 for none
   let layoutAt = 0;        // where in the program's memory the framework writes the layout
 
@@ -180,12 +181,15 @@
       c.height = client.height * factor;
       enlarged = {canvas: c, context: c.getContext('2d'), factor};
       enlarged.context.imageSmoothingEnabled = false;
-      enlarged.context.drawImage(framebuffer, 0, 0, c.width, c.height);
+      if (shown)
+        enlarged.context.drawImage(framebuffer, 0, 0, c.width, c.height);
     }
     cssScale = width / dpr / client.width;
     document.documentElement.style.setProperty('--scale', String(cssScale));
     window.quorvelScale = scale;
-    draw(0, 0, client.width, client.height);
+    // Before the first frame the canvas is hidden and the picture blank: the frame draws it all.
+    if (shown)
+      draw(0, 0, client.width, client.height);
     showCursor();
   }
 
@@ -235,21 +239,13 @@
     };
   }
 
-  let imageData = null;
-
-  function present(heap, pixels, stride, x, y, w, h) {
-    if (!imageData || imageData.width !== w || imageData.height !== h)
-      imageData = framebuffer2d.createImageData(w, h);
-    const into = new Uint32Array(imageData.data.buffer);
-    const from = new Uint32Array(heap.buffer, pixels, stride * client.height);
-    for (let row = 0; row < h; ++row)
-      into.set(from.subarray((y + row) * stride + x, (y + row) * stride + x + w), row * w);
-    // The framebuffer's fourth byte is unused: opaque.
-    for (let i = 0; i < into.length; ++i)
-      into[i] |= 0xFF000000;
-    framebuffer2d.putImageData(imageData, x, y);
+  // The part of the picture at (x, y), opaque RGBA in the program's memory.
+  function present(heap, rgba, x, y, w, h) {
+    const part = new Uint8ClampedArray(heap.buffer, rgba, w * h * 4);
+    framebuffer2d.putImageData(new ImageData(part, w, h), x, y);
     draw(x, y, w, h);
-    if (window.quorvelFirstFrame === undefined) {
+    if (!shown) {
+      shown = true;
       window.quorvelFirstFrame = performance.now();
       frame.hidden = false;
       $('loading').hidden = true;
@@ -1126,8 +1122,8 @@
       decodeFile(e.dataTransfer.files[0]);
   });
 
-  async function keptClassSounds(db) {
-    const t = db.transaction(SOUNDS_STORE);
+  // The class's sounds that the storage keeps, read in the transaction t.
+  async function keptClassSounds(t) {
     const [names, sounds] = await Promise.all([
       request(t.objectStore(SOUNDS_STORE).getAllKeys()),
       request(t.objectStore(SOUNDS_STORE).getAll()),

@@ -66,8 +66,9 @@ std::uint32_t KeyFor(std::int32_t code) {
 // The page's side of each call (quorvel_page.js). The framebuffer's ColourValue 0x00BBGGRR is,
 // byte by byte, the canvas's R, G, B and an alpha that the page sets. Text is Latin-1.
 // clang-format off
-EM_JS(void, web_present, (const void* pixels, int stride, int x, int y, int w, int h), {
-    Module.page.present(HEAPU8, pixels, stride, x, y, w, h);
+// The part of the picture at (x, y), w x h pixels of the canvas's own RGBA, row after row.
+EM_JS(void, web_present, (const void* rgba, int x, int y, int w, int h), {
+    Module.page.present(HEAPU8, rgba, x, y, w, h);
 });
 // The page lays the canvas out by the framework's rule (quorvel_fit_canvas below), with the
 // scale asked for (0 for none), into the six numbers at `layout`.
@@ -210,8 +211,17 @@ void CWebBackend::Present(const CSurface& screen, const CRect& changed) {
     const CRect part = changed.Intersect(screen.Bounds());
     if (!m_open || part.IsRectEmpty())
         return;
-    web_present(screen.Pixels().data(), screen.Width(), part.left, part.top, part.Width(),
-                part.Height());
+    // The framebuffer's fourth byte is unused; the canvas takes it as the alpha: opaque.
+    const std::span<const ColourValue> pixels = screen.Pixels();
+    const std::int32_t w = part.Width(), h = part.Height();
+    m_shown.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    auto into = m_shown.begin();
+    for (std::int32_t y = part.top; y < part.bottom; ++y) {
+        const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * screen.Width();
+        into = std::transform(row + part.left, row + part.right, into,
+                              [](ColourValue c) { return c | 0xFF000000u; });
+    }
+    web_present(m_shown.data(), part.left, part.top, w, h);
 }
 
 bool CWebBackend::NextMessage(CMessage& message, bool wait) {

@@ -75,6 +75,7 @@ private:
     std::unique_ptr<CFileSystem> m_files;
     std::unique_ptr<CClassSoundStore> m_classSounds;
     CSize m_client;
+    std::vector<std::uint32_t> m_shown;  // the part of the picture last handed to the page
     bool m_open = false;
     std::uint32_t m_held = 0;  // MK_ flags of the presses delivered and not yet released
     CPoint m_lastPoint;
