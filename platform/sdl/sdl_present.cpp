@@ -71,7 +71,7 @@ void Gather(const std::uint32_t* row, const std::int32_t* columns, std::int32_t 
 }
 
 // Each byte of the first pixels mixed with the same byte of the second, `take[i]` 256ths of it,
-// rounded (a loop the compiler turns into vector code).
+// rounded as MixColours rounds (a loop the compiler turns into vector code).
 QUORVEL_WIDE_VECTORS
 void MixBytes(const std::uint32_t* __restrict first, const std::uint32_t* __restrict second,
               const std::uint8_t* __restrict take, std::int32_t count,
@@ -85,8 +85,7 @@ void MixBytes(const std::uint32_t* __restrict first, const std::uint32_t* __rest
     }
 }
 
-// Two enlarged rows mixed, `next` 256ths of the second, byte by byte (a loop the compiler turns
-// into vector code).
+// Two enlarged rows mixed, `next` 256ths of the second, byte by byte and rounded as MixBytes.
 QUORVEL_WIDE_VECTORS
 void MixRows(const std::uint32_t* __restrict first, const std::uint32_t* __restrict second,
              std::int32_t next, std::int32_t count, std::uint32_t* __restrict out) {
