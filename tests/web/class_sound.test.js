@@ -42,6 +42,7 @@ let inputs = null;
 let micFile = null;
 let oggFile = null;
 before(() => {
+  s.requirements();  // skips where the site is not built, before its sounds are read
   inputs = s.scratch('class-sound');
   // The microphone: half a second of silence, the program's laugh, and silence after it.
   const laugh = s.wavSamples('RISATA.WAV');

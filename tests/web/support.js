@@ -456,5 +456,5 @@ module.exports = {
   mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
   soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
   download, browserAndSite, storedRecordings, slot0Pixels,
-  withContext, scratch, until,
+  withContext, scratch, until, requirements,
 };
