@@ -49,24 +49,36 @@ public:
         if (!m_locked)
             return false;
         EndLock();
+        m_device.Changed();
         return region1 == m_lockedRegion && size1 == m_lockedBytes && !region2 && size2 == 0;
     }
 
     bool SetCurrentPosition(std::uint32_t position) override {
-        CHold hold(m_device);
-        m_device.m_mixer.SetPosition(m_voice, position);
+        {
+            CHold hold(m_device);
+            m_device.m_mixer.SetPosition(m_voice, position);
+            if (m_device.m_handedOut == this)
+                m_device.m_handedOut = nullptr;  // the position set wins over the output's
+        }
+        m_device.Changed();
         return true;
     }
 
     bool Play(std::uint32_t, std::uint32_t, std::uint32_t flags) override {
-        CHold hold(m_device);
-        m_device.m_mixer.Play(m_voice, (flags & DSBPLAY_LOOPING) != 0);
+        {
+            CHold hold(m_device);
+            m_device.m_mixer.Play(m_voice, (flags & DSBPLAY_LOOPING) != 0);
+        }
+        m_device.Changed();
         return true;
     }
 
     bool Stop() override {
-        CHold hold(m_device);
-        m_device.m_mixer.Stop(m_voice);
+        {
+            CHold hold(m_device);
+            m_device.m_mixer.Stop(m_voice);
+        }
+        m_device.Changed();
         return true;
     }
 
@@ -162,6 +174,31 @@ void CMemorySoundDevice::EndLocks() {
         buffer->EndLock();
 }
 
+std::optional<CSoundLoop> CMemorySoundDevice::HandOutLoop() {
+    CHold hold(*this);
+    const CSoundMixer::VoiceId voice = m_mixer.SoleLoop();
+    if (voice == CSoundMixer::NO_VOICE)
+        return std::nullopt;
+    const auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
+                                    [voice](const auto& own) { return own->m_voice == voice; });
+    m_handedOut = found->get();
+    return CSoundLoop{m_mixer.Samples(voice), m_mixer.Position(voice)};
+}
+
+void CMemorySoundDevice::TakeBackLoop(std::uint32_t position) {
+    CHold hold(*this);
+    if (m_handedOut) {
+        const CSoundMixer::VoiceId voice = m_handedOut->m_voice;
+        m_mixer.SetPosition(voice, position % m_mixer.Samples(voice).size());
+    }
+    m_handedOut = nullptr;
+}
+
+void CMemorySoundDevice::Changed() const {
+    if (m_changed)
+        m_changed();
+}
+
 void CMemorySoundDevice::Acquire() {
     if (m_holds++ == 0)
         m_lock.Lock();
@@ -178,7 +215,10 @@ void CMemorySoundDevice::Destroy(CBuffer* buffer) {
         CHold hold(*this);
         samples = m_mixer.Remove(buffer->m_voice);
         buffer->EndLock();
+        if (m_handedOut == buffer)
+            m_handedOut = nullptr;
     }
     // Deletes the buffer; its samples are freed as this function returns, outside the lock.
     std::erase_if(m_buffers, [buffer](const auto& own) { return own.get() == buffer; });
+    Changed();
 }

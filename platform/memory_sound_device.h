@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,12 @@ struct CSoundBufferState {
     bool looping = false;
 };
 
+// A looping buffer that the output plays by itself: its bytes and where the mix would go on.
+struct CSoundLoop {
+    std::span<const std::uint8_t> samples;
+    std::uint32_t position = 0;
+};
+
 // Contract (the mixer's, see sound_mixer.h, plus):
 // - CreateSoundBuffer makes a buffer of exactly bufferBytes holding 128, in the device's one
 //   format: PCM, 1 channel, 8 bits, block alignment 1, the device's rate. It fails, with
@@ -53,6 +60,15 @@ struct CSoundBufferState {
 //   and returns false when the regions are not the ones Lock returned.
 // - Play reads only DSBPLAY_LOOPING of its flags. Release destroys the buffer (and ends its
 //   lock); the reference must not be used again. Buffers not released die with the device.
+// - The output may play the only playing buffer by itself while it loops, so that nothing is
+//   mixed: HandOutLoop gives that buffer's bytes (valid until its Release) and position, or
+//   nothing while another buffer plays or none. Until TakeBackLoop the mix must not be pulled;
+//   TakeBackLoop moves the buffer to the position the output reached (taken modulo its size),
+//   unless the buffer was released or its position was set meanwhile. Stopped and played again
+//   meanwhile, it goes on from there too, as it would have from where the mix stopped it.
+// - The change listener is told after every change to what the buffers play or hold (Play,
+//   Stop, SetCurrentPosition, an Unlock, Release), outside the lock; it must not call the
+//   device.
 //
 // Thread safety: every function but MixLocked and Render is called from the user-interface
 // thread only. Render may be called from any one other thread; it takes the lock. MixLocked
@@ -80,6 +96,10 @@ public:
     // Drops a lock that a buffer still holds, so that the output can be stopped.
     void EndLocks();
 
+    std::optional<CSoundLoop> HandOutLoop();
+    void TakeBackLoop(std::uint32_t position);
+    void SetChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+
 private:
     class CBuffer;
     class CHold;
@@ -88,6 +108,7 @@ private:
     void Acquire();
     void Drop();
     void Destroy(CBuffer* buffer);
+    void Changed() const;
 
     CSoundLock& m_lock;
     std::uint32_t m_sampleRate;
@@ -96,4 +117,7 @@ private:
     // Holds of the lock by the user-interface thread, so that nested holds lock once; touched
     // by that thread only.
     std::uint32_t m_holds = 0;
+    // The buffer that the output plays by itself, from HandOutLoop to TakeBackLoop.
+    const CBuffer* m_handedOut = nullptr;
+    std::function<void()> m_changed;
 };

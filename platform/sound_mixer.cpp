@@ -66,6 +66,18 @@ bool CSoundMixer::IsLooping(VoiceId id) const {
     return voice && voice->looping;
 }
 
+CSoundMixer::VoiceId CSoundMixer::SoleLoop() const {
+    VoiceId sole = NO_VOICE;
+    for (VoiceId id = 0; id < m_used; ++id) {
+        if (!m_voices[id].playing)
+            continue;
+        if (sole != NO_VOICE || !m_voices[id].looping)
+            return NO_VOICE;
+        sole = id;
+    }
+    return sole;
+}
+
 void CSoundMixer::SetPosition(VoiceId id, std::uint32_t position) {
     if (CVoice* voice = Find(id))
         voice->position = std::min(position, voice->size);

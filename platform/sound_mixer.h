@@ -48,6 +48,9 @@ public:
     std::uint32_t Position(VoiceId voice) const;
     bool IsPlaying(VoiceId voice) const;
     bool IsLooping(VoiceId voice) const;
+    // The one playing voice when it loops, so that the output may play it by itself; NO_VOICE
+    // when none plays, several play or the one that plays does not loop.
+    VoiceId SoleLoop() const;
 
     void SetPosition(VoiceId voice, std::uint32_t position);
     void Play(VoiceId voice, bool looping);
