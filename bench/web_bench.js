@@ -165,36 +165,32 @@ function restartBlock(tap, ambience, preview, from) {
   return -1;
 }
 
-// A palette click to the first mixed block that holds the preview's first sample.
+// Waits until a quarter of a second of sound has gone out with no callback of the page's sound
+// node: the ambience's loop plays alone.
+async function untilLoopAlone(page) {
+  await s.until('the ambience alone', async () => {
+    const [calls, blocks] = await page.evaluate(
+        () => [window.quorvelSoundCallbacks, window.quorvelSoundTap.length]);
+    await page.waitForFunction((n) => window.quorvelSoundTap.length >= n, blocks + 6,
+                               {timeout: s.DEADLINE});
+    return await page.evaluate(() => window.quorvelSoundCallbacks) === calls;
+  });
+}
+
+// A palette click to the first mixed block that holds the preview's first sample, by the time
+// each block reached the page's tap: mixed by the sound node's callback, or at once where the
+// click took the ambience's loop back from the page's native node.
 async function clickToSound(browser, origin) {
   const context = await browser.newContext({viewport: {width: 1024, height: 768}});
-  // Notes when each block is mixed, beside the page's own tap.
-  await context.addInitScript(() => {
-    window.quorvelMixTimes = [];
-    const create = AudioContext.prototype.createScriptProcessor;
-    AudioContext.prototype.createScriptProcessor = function(...args) {
-      const node = create.apply(this, args);
-      let handler = null;
-      Object.defineProperty(node, 'onaudioprocess', {
-        get: () => handler,
-        set: (f) => {
-          if (handler === null && f)
-            node.addEventListener('audioprocess', (e) => {
-              const at = performance.now();
-              const before = window.quorvelSoundTap.length;
-              if (handler)
-                handler(e);
-              for (let i = before; i < window.quorvelSoundTap.length; ++i)
-                window.quorvelMixTimes.push(at);
-            });
-          handler = f;
-        },
-      });
-      return node;
-    };
-  });
   const page = await s.open(context, origin, '?scene=1&tap=1');
   await page.evaluate(() => {
+    window.quorvelMixTimes = [];
+    const blocks = window.quorvelSoundTap;
+    blocks.push = function(...added) {
+      for (let i = 0; i < added.length; ++i)
+        window.quorvelMixTimes[this.length + i] = performance.now();
+      return Array.prototype.push.apply(this, added);
+    };
     document.getElementById('quorvel').addEventListener('pointerup', (e) => {
       window.quorvelClickAt = performance.now();
     }, {capture: true});
@@ -203,8 +199,13 @@ async function clickToSound(browser, origin) {
   const effects = [0, 1, 2, 3, 5, 6, 7, 10, 11, 12].slice(0, CLICKS);
   const names = ['BLACKBRD', 'CANE', 'CATCRY', 'LION', 'COW2', 'HORSE', 'ELEPHNT1', 'PAPERO',
                  'MOTORCYC', 'CARSKIDS', 'STEAM5', 'AEREO', 'BIKEHORN'];
-  const latencies = [];
-  for (const effect of effects) {
+  const latencies = [], fromLoop = [];
+  for (const [n, effect] of effects.entries()) {
+    // Every other click comes once the last preview has ended and the ambience's loop plays
+    // alone again, with no callback running, as a child's next click mostly does.
+    const idle = n % 2 === 1;
+    if (idle)
+      await untilLoopAlone(page);
     const from = (await s.soundTap(page)).length;
     await s.mouse.click(page, 62 + 33 * (effect % 5) + 16, 146 + 33 * Math.floor(effect / 5) + 16);
     const preview = s.wavSamples(`${names[effect]}.WAV`);
@@ -213,14 +214,16 @@ async function clickToSound(browser, origin) {
     const {clicked, times} = await page.evaluate(
         () => ({clicked: window.quorvelClickAt, times: window.quorvelMixTimes}));
     if (start >= 0)
-      latencies.push(times[start / 512] - clicked);
+      (idle ? fromLoop : latencies).push(times[start / 512] - clicked);
   }
+  latencies.push(...fromLoop);
   await context.close();
   if (latencies.length === 0)
     return skipped('BM_WebClickToSound', 'no preview found in the mixed output');
   const mean = latencies.reduce((a, b) => a + b) / latencies.length;
-  return figure('BM_WebClickToSound', mean, {max_ms: Math.max(...latencies),
-                                              mean_ms: mean, goal_ms: PERIOD_MS + 10},
+  return figure('BM_WebClickToSound', mean, {max_ms: Math.max(...latencies), mean_ms: mean,
+                                              from_loop_max_ms: Math.max(...fromLoop),
+                                              goal_ms: PERIOD_MS + 10},
                 `max_ms <= ${(PERIOD_MS + 10).toFixed(1)}`);
 }
 

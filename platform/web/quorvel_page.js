@@ -11,7 +11,9 @@
 // canvas of the program's picture at its own size, as it presented it), quorvelStorage
 // (whether the browser gave it storage), quorvelIdle (the program waits with every event
 // handled and painted), quorvelSoundsArrived (every sound has come after the first frame) and,
-// with tap=1 in the address, quorvelSoundTap (every block the mixer made, as it made it).
+// with tap=1 in the address, quorvelSoundTap (every block of the mixer's stream that the output
+// was given, the ambience's loop included, as 512 samples each) and quorvelSoundCallbacks (how
+// many times the sound node has called the page).
 'use strict';
 
 (() => {
@@ -102,8 +104,18 @@
   }
 
   const tap = query.get('tap') === '1';
-  if (tap)
-    window.quorvelSoundTap = [];
+  const tapBlocks = [];
+  if (tap) {
+    // Brought up to date as it is read: the loop adds to it without any callback.
+    Object.defineProperty(window, 'quorvelSoundTap', {
+      get() {
+        if (sound && sound.loop)
+          sound.tapLoop();
+        return tapBlocks;
+      },
+    });
+    window.quorvelSoundCallbacks = 0;
+  }
 
   let module = null;
   let client = {width: canvas.width, height: canvas.height};
@@ -359,7 +371,14 @@
 
   // ---- sound
 
-  let sound = null;  // {context, node}
+  // The mixer's stream, period by period, goes out through a script node. While the ambience
+  // plays alone the page takes its loop from the device and plays it with a native node instead,
+  // the script node disconnected, so that an idle page runs no callback at all. Any change to
+  // the device's buffers takes the loop back at once: it ends at a period's boundary just ahead,
+  // the mixer's loop goes on from the sample the loop had reached, and the next periods, mixed
+  // there and then, play through a one-shot node until the script node is back. The stream runs
+  // on sample for sample, and a click is mixed as soon as the program has handled it.
+  let sound = null;  // {context, node, loop (while the native node plays), tapLoop(), changed()}
   // Each 8-bit sample's level for Web Audio.
   const SAMPLE_LEVELS = Float32Array.from({length: 256}, (_, v) => (v - 128) / 128);
 
@@ -382,7 +401,43 @@
   const DEVICE_RATE = 11025;
   let earlyContext = null;
 
-  function openSound(device, block, frames, rate) {
+  // The frame at which a callback's output begins to play, exactly. Its playbackTime is only
+  // the context's time when the page got to the callback, a render quantum or more off, so the
+  // node's input carries a clock instead: a looping count of frames (1 .. CLOCK_FRAMES, 0 before
+  // it runs) from a known frame on, kept running by a muted path to the output while the node is
+  // disconnected. The input's last sample was taken the frame before the node's buffers swapped,
+  // and what the callback fills plays one buffer after that swap.
+  const CLOCK_FRAMES = 65536;
+
+  function startClock(context, node) {
+    const buffer = context.createBuffer(1, CLOCK_FRAMES, context.sampleRate);
+    buffer.getChannelData(0).set(Float32Array.from({length: CLOCK_FRAMES}, (_, i) => i + 1));
+    const clock = context.createBufferSource();
+    clock.buffer = buffer;
+    clock.loop = true;
+    const mute = context.createGain();
+    mute.gain.value = 0;
+    clock.connect(node);
+    clock.connect(mute);
+    mute.connect(context.destination);
+    // Far enough ahead for the start to reach the audio thread before its frame.
+    const start = Math.round((context.currentTime + 0.25) * context.sampleRate);
+    clock.start(start / context.sampleRate);
+    return (e) => {
+      const input = e.inputBuffer.getChannelData(0);
+      const count = Math.round(input[input.length - 1]);
+      if (count === 0)
+        return null;
+      const read = start + count - 1;
+      const guess = Math.round(e.playbackTime * context.sampleRate) - input.length - 1;
+      return read + Math.round((guess - read) / CLOCK_FRAMES) * CLOCK_FRAMES + 1 + input.length;
+    };
+  }
+
+  // device: the program's; block: where it mixes each period of frames samples at rate;
+  // handed: where it puts the loop it hands out (its bytes' address, their count, the position
+  // to go on from).
+  function openSound(device, block, frames, rate, handed) {
     let context = earlyContext;
     earlyContext = null;
     if (context && rate !== DEVICE_RATE) {
@@ -393,21 +448,132 @@
     if (!context)
       return false;
     // At the browser's own rate the mixer's samples are stretched after the tap.
-    const step = rate / context.sampleRate;
+    const outRate = context.sampleRate;
+    const step = rate / outRate;
     let size = 256;
     while (size < frames / step && size < 16384)
       size *= 2;
     // A browser may make the context and still refuse to play: the program then runs silent.
     let node;
     try {
-      node = context.createScriptProcessor(size, 0, 1);
+      node = context.createScriptProcessor(size, 1, 1);
       node.connect(context.destination);
     } catch (e) {
       context.close();
       return false;
     }
-    let samples = null, at = frames;
+    // The period being played (null while it is the loop's, which the native node plays),
+    // where in it, in mixer samples, the next output frame is, and the periods mixed ahead that
+    // come before any new one.
+    let samples = null, at = frames, ahead = [];
+    let connected = true, bridge = null, takingBack = false;
+    const frameOf = startClock(context, node);
+    // Taken back, the loop ends this far ahead of the context's time (render quanta of 128
+    // frames, and the audio thread's lead), and the mix is played from there by a one-shot node
+    // for long enough that the script node has surely come back: its first callback can be two
+    // of its buffers and a quantum away.
+    const LEAD = Math.max(3 * 128, Math.round(0.03 * outRate));
+    const BRIDGE_PERIODS = Math.ceil((2 * size + 2 * 128) * step / frames) + 1;
+
+    // A node that plays the mixer's samples at the mixer's rate: the browser stretches them.
+    function sourceOf(bytes) {
+      const buffer = context.createBuffer(1, bytes.length, rate);
+      const levels = buffer.getChannelData(0);
+      for (let i = 0; i < bytes.length; ++i)
+        levels[i] = SAMPLE_LEVELS[bytes[i]];
+      const source = context.createBufferSource();
+      source.buffer = buffer;
+      source.connect(context.destination);
+      return source;
+    }
+
+    function mixPeriod() {
+      module._quorvel_mix_period(device);
+      // A copy of the mixer's block (a view is made again each time: the heap may have grown).
+      const period = module.HEAPU8.slice(block, block + frames);
+      if (tap)
+        tapBlocks.push(period);
+      return period;
+    }
+
+    // Puts into the tap the loop's periods that have played by stream position until (mixer
+    // samples past the hand-out).
+    function tapLoop(loop, until) {
+      for (; (loop.tapped + 1) * frames <= until; ++loop.tapped) {
+        const from = loop.position + loop.tapped * frames;
+        tapBlocks.push(
+            Uint8Array.from({length: frames}, (_, i) => loop.bytes[(from + i) % loop.length]));
+      }
+    }
+
+    // At the period boundary that output frame `frame` reaches: the loop, where the device hands
+    // one out, plays from there in place of the mix; false where it does not.
+    function handOutLoop(frame) {
+      if (!module._quorvel_hand_out_loop(device))
+        return false;
+      const [address, length, position] = module.HEAPU32.subarray(handed >> 2, (handed >> 2) + 3);
+      const bytes = module.HEAPU8.subarray(address, address + length);
+      const source = sourceOf(bytes);
+      source.loop = true;
+      const past = at - frames;  // the frame lies this far past the boundary (stretched output)
+      source.start(frame / outRate, ((position + past) % length) / rate);
+      const loop = {source, frame, past, position, length, bytes: tap ? bytes.slice() : null,
+                    tapped: 0};
+      // The loop's stream position (mixer samples past the boundary) at an output frame.
+      loop.reached = (at) => past + (at - frame) * step;
+      sound.loop = loop;
+      return true;
+    }
+
+    // Ends the loop at the first period boundary it reaches after LEAD; the mixer's loop goes on
+    // from where the loop got to, and the next periods, mixed now, play from the boundary until
+    // the script node is back.
+    function takeBackLoop() {
+      takingBack = false;
+      const loop = sound.loop;
+      // (Not before the hand-out's own boundary, where the loop may not have begun yet.)
+      const soonest = loop.reached(Math.round(context.currentTime * outRate) + LEAD);
+      const periods = Math.max(0, Math.ceil(soonest / frames));
+      if (tap)
+        tapLoop(loop, periods * frames);
+      module._quorvel_take_back_loop(device, (loop.position + periods * frames) % loop.length);
+      const from = loop.frame + (periods * frames - loop.past) / step;
+      const mixed = Array.from({length: BRIDGE_PERIODS}, mixPeriod);
+      const all = new Uint8Array(BRIDGE_PERIODS * frames);
+      mixed.forEach((period, i) => all.set(period, i * frames));
+      const source = sourceOf(all);
+      source.start(from / outRate);
+      loop.source.stop(from / outRate);
+      bridge = {source, from, mixed};
+      sound.loop = null;
+      if (!connected) {
+        node.connect(context.destination);
+        connected = true;
+      }
+    }
+
+    // The script node's first callback after a take-back, its output beginning at frame first:
+    // it goes on from where the bridge is then, and the bridge stops there.
+    function crossBridge(first) {
+      const reached = (first - bridge.from) * step;
+      const index = Math.floor(reached / frames);
+      if (reached < 0) {
+        bridge.source.stop();  // before it starts: the node plays the whole of it
+        samples = null;
+        at = frames + reached;
+        ahead = bridge.mixed;
+      } else if (index < BRIDGE_PERIODS) {
+        bridge.source.stop(first / outRate);
+        samples = bridge.mixed[index];
+        at = reached - index * frames;
+        ahead = bridge.mixed.slice(index + 1);
+      }  // else the bridge has run out before the node came back: it goes on with a gap
+      bridge = null;
+    }
+
     node.onaudioprocess = (e) => {
+      if (tap)
+        ++window.quorvelSoundCallbacks;
       const out = e.outputBuffer.getChannelData(0);
       // The mixer's stream begins once the program's start has run to its end, as it does
       // on the desktop, where no wait of the start (for a sound still arriving) can put
@@ -416,25 +582,57 @@
         out.fill(0);
         return;
       }
+      const first = frameOf(e);  // null until the clock runs: then no loop is handed out
+      if (sound.loop) {
+        // The node goes once what it filled before the hand-out has been played.
+        out.fill(0);
+        if (context.currentTime >= sound.loop.quietAt && !takingBack) {
+          node.disconnect();
+          connected = false;
+        }
+        return;
+      }
+      if (bridge)
+        crossBridge(first);
       for (let i = 0; i < out.length; ++i) {
         if (at >= frames) {
-          module._quorvel_mix_period(device);
-          // A view of the mixer's block, read before the next period is mixed; the tap keeps
-          // copies. (A view is made again each time: the heap may have grown.)
-          samples = module.HEAPU8.subarray(block, block + frames);
-          if (tap)
-            window.quorvelSoundTap.push(samples.slice());
+          if (ahead.length === 0 && first !== null && handOutLoop(first + i)) {
+            out.fill(0, i);
+            sound.loop.quietAt = (first + out.length) / outRate;
+            return;
+          }
+          samples = ahead.length ? ahead.shift() : mixPeriod();
           at -= frames;
         }
-        out[i] = SAMPLE_LEVELS[samples[Math.floor(at)]];
+        out[i] = samples ? SAMPLE_LEVELS[samples[Math.floor(at)]] : 0;
         at += step;
       }
     };
-    sound = {context, node};
+    sound = {
+      context,
+      node,
+      loop: null,
+      tapLoop() {
+        tapLoop(sound.loop, sound.loop.reached(Math.round(context.currentTime * outRate)));
+      },
+      // The program changed its buffers: the loop is taken back once its handler is over (the
+      // device is not to be called while it changes).
+      changed() {
+        if (!sound.loop || takingBack)
+          return;
+        takingBack = true;
+        queueMicrotask(() => {
+          if (sound && sound.loop)
+            takeBackLoop();
+        });
+      },
+    };
     context.onstatechange = showOverlay;
     showOverlay();
     return true;
   }
+
+  const soundChanged = () => sound?.changed();
 
   // Where the browser holds the sound until a gesture, the overlay covers the page, with the
   // focus, until the sound actually runs. The browser counts a gesture only at some events (a
@@ -451,6 +649,8 @@
       if (held)
         overlay.focus();
     }
+    if (sound && !held)
+      window.quorvelSoundStarted = true;
   }
 
   function startSound(e) {
@@ -1221,6 +1421,7 @@
     renderText,
     openSound,
     closeSound,
+    soundChanged,
     soundPending,
     awaitSound: fetchSound,
     siteFileHere,

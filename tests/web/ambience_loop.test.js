@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// While the ambience plays alone the page plays its loop with a native node and runs no callback
+// of its sound node; across every hand-over (idle, a preview, idle, the score, idle, a preview
+// picked while the sound is held) the sound the browser actually outputs, recorded after the sum
+// of the page's nodes, is the mixer's stream sample for sample, and that stream is the ambience
+// looping with no gap or repeat and each preview from its first sample. In Chromium with its
+// own autoplay policy: a real click starts the sound, and the page's state is read through CDP
+// with userGesture false.
+'use strict';
+
+const {test, before, after} = require('node:test');
+const assert = require('node:assert');
+const s = require('./support');
+
+const shared = {browser: null, site: null};
+before(async () => {
+  shared.browser = await s.launch();  // the browser's default autoplay policy
+  shared.site = await s.serve();
+});
+after(async () => {
+  await shared.browser?.close();
+  shared.site?.server.close();
+});
+
+const RECORDER = `registerProcessor('quorvel-recorder', class extends AudioWorkletProcessor {
+  process(inputs) {
+    const channel = inputs[0][0];
+    this.port.postMessage(channel ? channel.slice() : new Float32Array(128));
+    return true;
+  }
+});`;
+
+// Everything the page connects to the output goes through one bus, which a recorder of every
+// render quantum hears after the sum; the context is kept for the test to hold the sound.
+function recordOutput(code) {
+  window.quorvelRecorded = [];
+  const connect = AudioNode.prototype.connect;
+  const buses = new Map();
+  AudioNode.prototype.connect = function(target, ...rest) {
+    if (!(target instanceof AudioDestinationNode))
+      return connect.call(this, target, ...rest);
+    let bus = buses.get(target);
+    if (!bus) {
+      const context = target.context;
+      bus = context.createGain();
+      buses.set(target, bus);
+      connect.call(bus, target);
+      window.quorvelOutputContext = context;
+      const url = URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+      context.audioWorklet.addModule(url).then(() => {
+        const recorder = new AudioWorkletNode(context, 'quorvel-recorder');
+        recorder.port.onmessage = (e) => window.quorvelRecorded.push(e.data);
+        connect.call(bus, recorder);
+        connect.call(recorder, target);
+        window.quorvelRecorderReady = true;
+      });
+    }
+    return connect.call(this, bus, ...rest);
+  };
+}
+
+async function reader(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const read = async (expression) => {
+    const r = await cdp.send('Runtime.evaluate', {expression, userGesture: false,
+                                                  returnByValue: true, awaitPromise: true});
+    if (r.exceptionDetails)
+      throw new Error(`${expression}: ${r.exceptionDetails.text}`);
+    return r.result.value;
+  };
+  read.until = (what, expression) => s.until(what, () => read(expression));
+  return read;
+}
+
+const TAP_LENGTH = 'window.quorvelSoundTap.length * 512';
+
+// Bytes of the page's typed arrays, read through CDP.
+async function bytesOf(read, expression) {
+  const base64 = await read(`(() => {
+    const b = ${expression};
+    let s = '';
+    for (let i = 0; i < b.length; i += 0x8000)
+      s += String.fromCharCode.apply(null, b.subarray(i, i + 0x8000));
+    return btoa(s);
+  })()`);
+  return Buffer.from(base64, 'base64');
+}
+
+const readTap = (read) => bytesOf(read, `(() => {
+  const blocks = window.quorvelSoundTap, all = new Uint8Array(blocks.length * 512);
+  blocks.forEach((b, i) => all.set(b, i * 512));
+  return all;
+})()`);
+
+async function readOutput(read) {
+  const bytes = await bytesOf(read, `(() => {
+    const quanta = window.quorvelRecorded, all = new Float32Array(quanta.length * 128);
+    quanta.forEach((q, i) => all.set(q, i * 128));
+    return new Uint8Array(all.buffer);
+  })()`);
+  return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+}
+
+// Waits until a second of the stream has gone out with no callback of the sound node: the loop
+// plays alone. Returns the tap's length then.
+async function quiet(read) {
+  let length = 0;
+  await s.until('a second of the ambience with no callback', async () => {
+    const [calls, from] = await read(`[window.quorvelSoundCallbacks, ${TAP_LENGTH}]`);
+    await read.until('a second more of sound', `${TAP_LENGTH} >= ${from + 11025}`);
+    length = await read(TAP_LENGTH);
+    return await read('window.quorvelSoundCallbacks') === calls;
+  });
+  return length;
+}
+
+// The block from which the tap over [from, to) is the looping ambience with the preview mixed
+// once from its first sample; -1 when there is none.
+function previewFrom(tap, ambience, preview, from, to) {
+  for (let b = Math.ceil(from / 512) * 512; b < to; b += 512) {
+    let i = from;
+    while (i < to && tap[i] === s.mixed(ambience, preview, b, i))
+      ++i;
+    if (i === to)
+      return b;
+  }
+  return -1;
+}
+
+const cell = (effect) => ({x: 62 + 33 * (effect % 5) + 16, y: 146 + 33 * Math.floor(effect / 5) + 16});
+const LISTEN = {x: 30, y: 35}, STOP = {x: 88, y: 35};
+
+test('only the ambience: no callback runs, and the output is the mixer\'s stream across every hand-over',
+     async () => {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+         await context.addInitScript(recordOutput, RECORDER);
+         let release, catAsked = false, catGiven = false;
+         const held = new Promise((resolve) => { release = resolve; });
+         await context.route('**/sounds/CATCRY.WAV', async (route) => {
+           catAsked = true;
+           await held;
+           await route.continue();
+           catGiven = true;
+         });
+         const page = await context.newPage();
+         const errors = [];
+         page.on('pageerror', (e) => errors.push(e.message));
+         await page.goto(`${shared.site.origin}/?scene=1&tap=1`);
+         const read = await reader(page);
+         await read.until('the first frame, the overlay and the recorder',
+                          `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady &&
+                           !document.getElementById('overlay').hidden`);
+         assert.strictEqual(await read(TAP_LENGTH), 0, 'held until a gesture');
+         const box = await page.locator('#overlay').boundingBox();
+         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+
+         await quiet(read);
+         const lionClicked = await read(TAP_LENGTH);
+         await s.mouse.click(page, cell(3).x, cell(3).y);
+         await read.until('the lion', `${TAP_LENGTH} > ${lionClicked + 8192}`);
+         await quiet(read);
+
+         // The dog into slot 0 (its preview plays), the score played and stopped.
+         const dogClicked = await read(TAP_LENGTH);
+         await s.mouse.click(page, cell(1).x, cell(1).y);
+         await s.mouse.doubleClick(page, 400, 140);
+         await s.settle(page);
+         await s.mouse.click(page, LISTEN.x, LISTEN.y);
+         const listened = await read(TAP_LENGTH);
+         await read.until('two seconds of the score', `${TAP_LENGTH} > ${listened + 2 * 11025}`);
+         await s.mouse.click(page, STOP.x, STOP.y);
+         const stopped = await quiet(read);
+         const cat = s.wavSamples('CATCRY.WAV');
+         const catClicked = await read(TAP_LENGTH);
+         await s.mouse.click(page, cell(2).x, cell(2).y);
+         await s.until('the cat\'s file asked for', () => catAsked);
+
+         // The sound held while the loop plays, as the browser may hold it: the cat, clicked
+         // before its file came, starts once it has, which is while the overlay shows; a click on
+         // the overlay lets the sound run again.
+         await read('window.quorvelOutputContext.suspend()');
+         await read.until('the overlay', `!document.getElementById('overlay').hidden`);
+         release();
+         await s.until('the cat\'s file given', () => catGiven);
+         await read.until('the program idle', 'window.quorvelIdle === true');
+         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+         await read.until('the cat', `${TAP_LENGTH} > ${catClicked + cat.length + 11025}`);
+         await quiet(read);
+
+         const tap = await readTap(read);
+         const output = await readOutput(read);
+         const ambience = s.wavSamples('MARE.WAV');
+         const lion = s.wavSamples('LION.WAV');
+         assert.ok(previewFrom(tap, ambience, lion, 0, dogClicked) >= lionClicked,
+                   'the ambience looping, the lion from its first sample');
+         assert.ok(previewFrom(tap, ambience, cat, stopped, tap.length) >= catClicked,
+                   'the ambience going on in step after the score, the cat from its first sample');
+
+         // The output begins with silence, then goes out as the stream, to what it has played.
+         const start = output.findIndex((v) => v !== 0) - tap.findIndex((v) => v !== 128);
+         assert.ok(start >= 0, 'the stream found in the output');
+         const heard = Math.min(tap.length, output.length - start);
+         assert.ok(heard > catClicked + cat.length, 'the output heard past the cat');
+         for (let i = 0; i < heard; ++i) {
+           if (Math.abs(output[start + i] - (tap[i] - 128) / 128) > 1e-6)
+             assert.fail(`the output leaves the stream at its sample ${i} (block ${i >> 9}): ` +
+                         `${output[start + i]} for ${tap[i]}`);
+         }
+         assert.deepStrictEqual(errors, []);
+       });
+     });
