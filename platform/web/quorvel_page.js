@@ -1558,6 +1558,21 @@
     note.hidden = false;
   }
 
+  // The program's folder at its start: the names of the recordings that the storage keeps, so
+  // that numbering goes on, and the class's own sounds, before the site's, so that they win.
+  function fillFolder(fs, kept) {
+    storage = kept;
+    window.quorvelStorage = Boolean(kept);
+    fs.mkdir('/quorvel');
+    fs.chdir('/quorvel');
+    for (const name of kept ? kept.names : []) {
+      keptNames.add(name);
+      fs.writeFile(name, new Uint8Array(0));
+    }
+    for (const [name, bytes] of kept ? kept.sounds : [])
+      fs.writeFile(name, bytes);
+  }
+
   async function start() {
     if (location.protocol === 'file:') {
       fail('Quorvel va aperto da un indirizzo http:// o https://, non come file.');
@@ -1577,7 +1592,8 @@
     const school = loadSchoolSettings();
     (query.get('scene') !== null ? Promise.resolve({}) : school)
         .then((values) => fetchSceneFiles(programArguments(layeredValues(values, query))));
-    // The code loads and compiles while the storage, the list of sounds and the font load.
+    // The code loads and compiles while the storage, the list of sounds and the font load; the
+    // program's runtime is made as soon as the code and the school's settings are there.
     const code = WebAssembly.compileStreaming(fetchCode());
     const script = document.createElement('script');
     const glue = new Promise((resolve, reject) => {
@@ -1586,11 +1602,9 @@
     });
     script.src = 'quorvel.js';
     document.head.append(script);
+    const pageReady = Promise.all([openStorage(), listSounds(), loadFont()]);
     earlyContext = makeAudioContext(DEVICE_RATE);
-    const [kept, schoolValues] = await Promise.all(
-        [openStorage(), school, listSounds(), loadFont(), code, glue]);
-    storage = kept;
-    window.quorvelStorage = Boolean(kept);
+    const [schoolValues] = await Promise.all([school, code, glue]);
     const settings = {
       page,
       arguments: programArguments(layeredValues(schoolValues, query)),
@@ -1605,18 +1619,14 @@
             .catch(() => fail('Quorvel non si è potuto avviare.'));
         return {};
       },
+      // The program's runtime gets ready meanwhile; the program starts once the storage, the
+      // list of sounds and the font are there, the folder filled.
       preRun: [() => {
-        const fs = settings.FS;
-        fs.mkdir('/quorvel');
-        fs.chdir('/quorvel');
-        // The kept recordings' names, so that numbering goes on.
-        for (const name of kept ? kept.names : []) {
-          keptNames.add(name);
-          fs.writeFile(name, new Uint8Array(0));
-        }
-        // The class's own sounds are in the folder before the site's: they win over them.
-        for (const [name, bytes] of kept ? kept.sounds : [])
-          fs.writeFile(name, bytes);
+        settings.addRunDependency('page');
+        pageReady.then(([kept]) => {
+          fillFolder(settings.FS, kept);
+          settings.removeRunDependency('page');
+        }).catch(() => fail('Quorvel non si è potuto avviare.'));
       }],
     };
     // The settings become the program's module: the backend reaches the page through them.
