@@ -1593,7 +1593,7 @@
     (query.get('scene') !== null ? Promise.resolve({}) : school)
         .then((values) => fetchSceneFiles(programArguments(layeredValues(values, query))));
     // The code loads and compiles while the storage, the list of sounds and the font load; the
-    // program's runtime is made as soon as the code and the school's settings are there.
+    // program's runtime is made as soon as its glue and the school's settings are there.
     const code = WebAssembly.compileStreaming(fetchCode());
     const script = document.createElement('script');
     const glue = new Promise((resolve, reject) => {
@@ -1604,7 +1604,7 @@
     document.head.append(script);
     const pageReady = Promise.all([openStorage(), listSounds(), loadFont()]);
     earlyContext = makeAudioContext(DEVICE_RATE);
-    const [schoolValues] = await Promise.all([school, code, glue]);
+    const [schoolValues] = await Promise.all([school, glue]);
     const settings = {
       page,
       arguments: programArguments(layeredValues(schoolValues, query)),

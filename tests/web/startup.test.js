@@ -128,6 +128,19 @@ test('where the web font does not come the page starts in the browser\'s own', a
   });
 });
 
+test('where the program\'s code does not come the page says so in place of the loading sign',
+     async () => {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+         await context.route('**/quorvel.wasm', (route) => route.fulfill({status: 404, body: ''}));
+         const page = await context.newPage();
+         await page.goto(`${shared.site.origin}/?scene=3`);
+         await page.waitForSelector('#note', {state: 'visible', timeout: s.DEADLINE});
+         assert.strictEqual(await page.textContent('#note'), 'Quorvel non si è potuto avviare.');
+         assert.ok(await page.isHidden('#loading'));
+         assert.ok(await page.isHidden('#frame'));
+       });
+     });
+
 // The scenes' pictures come from the site, not inside the program.
 for (const [what, answer] of [['does not come', (route) => route.abort()],
                               ['comes damaged', (route) => route.fulfill({body: 'not a picture'})]]) {
