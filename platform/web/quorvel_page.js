@@ -261,8 +261,24 @@
       window.quorvelFirstFrame = performance.now();
       frame.hidden = false;
       $('loading').hidden = true;
+      showIcon();
       fetchOtherSounds();
     }
+  }
+
+  // ---- the tab's icon: the program's own, made into a picture once the first frame is shown,
+  // which does not need it (the page's declared icon shows until then)
+
+  let icon = null;  // {rgba, w, h} that the program set and the tab does not show yet
+
+  function showIcon() {
+    if (!icon)
+      return;
+    const link = document.querySelector('link[rel=icon]') || document.createElement('link');
+    link.rel = 'icon';
+    link.href = imageUrl(icon.rgba, icon.w, icon.h, 1);
+    document.head.append(link);
+    icon = null;
   }
 
   // ---- cursors
@@ -1410,10 +1426,9 @@
       showCursor();
     },
     setIcon(rgba, w, h) {
-      const link = document.querySelector('link[rel=icon]') || document.createElement('link');
-      link.rel = 'icon';
-      link.href = imageUrl(rgba, w, h, 1);
-      document.head.append(link);
+      icon = {rgba, w, h};
+      if (shown)
+        showIcon();
     },
     messageBox,
     fontMetrics,
