@@ -49,6 +49,7 @@ public:
         if (!m_locked)
             return false;
         EndLock();
+        m_written = ++m_device.m_writes;
         m_device.Changed();
         return region1 == m_lockedRegion && size1 == m_lockedBytes && !region2 && size2 == 0;
     }
@@ -92,6 +93,7 @@ public:
     }
 
     CSoundMixer::VoiceId m_voice = CSoundMixer::NO_VOICE;
+    std::uint32_t m_written = 0;
 
 private:
     CMemorySoundDevice& m_device;
@@ -137,6 +139,7 @@ bool CMemorySoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBu
     std::fill_n(samples.get(), size, std::uint8_t{128});
 
     CBuffer& created = *m_buffers.back();
+    created.m_written = ++m_writes;
     {
         CHold hold(*this);
         created.m_voice = m_mixer.Add(std::move(samples), size);
@@ -182,7 +185,7 @@ std::optional<CSoundLoop> CMemorySoundDevice::HandOutLoop() {
     const auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
                                     [voice](const auto& own) { return own->m_voice == voice; });
     m_handedOut = found->get();
-    return CSoundLoop{m_mixer.Samples(voice), m_mixer.Position(voice)};
+    return CSoundLoop{m_mixer.Samples(voice), m_mixer.Position(voice), m_handedOut->m_written};
 }
 
 void CMemorySoundDevice::TakeBackLoop(std::uint32_t position) {

@@ -40,10 +40,13 @@ struct CSoundBufferState {
     bool looping = false;
 };
 
-// A looping buffer that the output plays by itself: its bytes and where the mix would go on.
+// A looping buffer that the output plays by itself: its bytes, where the mix would go on, and
+// a stamp of its last write, the same as long as the bytes are (an output may keep what it made
+// of them).
 struct CSoundLoop {
     std::span<const std::uint8_t> samples;
     std::uint32_t position = 0;
+    std::uint32_t written = 0;
 };
 
 // Contract (the mixer's, see sound_mixer.h, plus):
@@ -119,5 +122,7 @@ private:
     std::uint32_t m_holds = 0;
     // The buffer that the output plays by itself, from HandOutLoop to TakeBackLoop.
     const CBuffer* m_handedOut = nullptr;
+    // Stamps each write of a buffer, and each new buffer, with the next number.
+    std::uint32_t m_writes = 0;
     std::function<void()> m_changed;
 };

@@ -12,8 +12,9 @@
 // (whether the browser gave it storage), quorvelIdle (the program waits with every event
 // handled and painted), quorvelSoundsArrived (every sound has come after the first frame) and,
 // with tap=1 in the address, quorvelSoundTap (every block of the mixer's stream that the output
-// was given, the ambience's loop included, as 512 samples each) and quorvelSoundCallbacks (how
-// many times the sound node has called the page).
+// was given, the ambience's loop included, as 512 samples each), quorvelSoundCallbacks (how
+// many times the sound node has called the page) and quorvelSoundDropouts (render quanta of the
+// node's output that the browser left silent, the page being late).
 'use strict';
 
 (() => {
@@ -115,6 +116,7 @@
       },
     });
     window.quorvelSoundCallbacks = 0;
+    window.quorvelSoundDropouts = 0;
   }
 
   let module = null;
@@ -452,7 +454,7 @@
 
   // device: the program's; block: where it mixes each period of frames samples at rate;
   // handed: where it puts the loop it hands out (its bytes' address, their count, the position
-  // to go on from).
+  // to go on from, the stamp of their last write).
   function openSound(device, block, frames, rate, handed) {
     let context = earlyContext;
     earlyContext = null;
@@ -483,6 +485,8 @@
     // come before any new one.
     let samples = null, at = frames, ahead = [];
     let connected = true, bridge = null, takingBack = false;
+    let kept = null;  // the last loop's samples as the browser's, and their write stamp
+    let next = null;  // the frame the next callback's output begins at, while connected
     const frameOf = startClock(context, node);
     // Taken back, the loop ends this far ahead of the context's time (render quanta of 128
     // frames, and the audio thread's lead), and the mix is played from there by a one-shot node
@@ -491,12 +495,16 @@
     const LEAD = Math.max(3 * 128, Math.round(0.03 * outRate));
     const BRIDGE_PERIODS = Math.ceil((2 * size + 2 * 128) * step / frames) + 1;
 
-    // A node that plays the mixer's samples at the mixer's rate: the browser stretches them.
-    function sourceOf(bytes) {
+    // The mixer's samples as the browser's, at the mixer's rate: the browser stretches them.
+    function levelsOf(bytes) {
       const buffer = context.createBuffer(1, bytes.length, rate);
       const levels = buffer.getChannelData(0);
       for (let i = 0; i < bytes.length; ++i)
         levels[i] = SAMPLE_LEVELS[bytes[i]];
+      return buffer;
+    }
+
+    function sourceOf(buffer) {
       const source = context.createBufferSource();
       source.buffer = buffer;
       source.connect(context.destination);
@@ -527,14 +535,17 @@
     function handOutLoop(frame) {
       if (!module._quorvel_hand_out_loop(device))
         return false;
-      const [address, length, position] = module.HEAPU32.subarray(handed >> 2, (handed >> 2) + 3);
+      const [address, length, position, written] =
+          module.HEAPU32.subarray(handed >> 2, (handed >> 2) + 4);
       const bytes = module.HEAPU8.subarray(address, address + length);
-      const source = sourceOf(bytes);
+      // Made once for the same bytes: the callback that hands the loop out stays short.
+      if (!kept || kept.written !== written)
+        kept = {written, buffer: levelsOf(bytes), bytes: tap ? bytes.slice() : null};
+      const source = sourceOf(kept.buffer);
       source.loop = true;
       const past = at - frames;  // the frame lies this far past the boundary (stretched output)
       source.start(frame / outRate, ((position + past) % length) / rate);
-      const loop = {source, frame, past, position, length, bytes: tap ? bytes.slice() : null,
-                    tapped: 0};
+      const loop = {source, frame, past, position, length, bytes: kept.bytes, tapped: 0};
       // The loop's stream position (mixer samples past the boundary) at an output frame.
       loop.reached = (at) => past + (at - frame) * step;
       sound.loop = loop;
@@ -557,7 +568,7 @@
       const mixed = Array.from({length: BRIDGE_PERIODS}, mixPeriod);
       const all = new Uint8Array(BRIDGE_PERIODS * frames);
       mixed.forEach((period, i) => all.set(period, i * frames));
-      const source = sourceOf(all);
+      const source = sourceOf(levelsOf(all));
       source.start(from / outRate);
       loop.source.stop(from / outRate);
       bridge = {source, from, mixed};
@@ -599,12 +610,18 @@
         return;
       }
       const first = frameOf(e);  // null until the clock runs: then no loop is handed out
+      // Where the page ran too late the browser left render quanta of the node's output silent
+      // and played the rest that much later, as the clock shows; tests count them.
+      if (tap && next !== null && first > next)
+        window.quorvelSoundDropouts += (first - next) / 128;
+      next = first === null ? null : first + out.length;
       if (sound.loop) {
         // The node goes once what it filled before the hand-out has been played.
         out.fill(0);
         if (context.currentTime >= sound.loop.quietAt && !takingBack) {
           node.disconnect();
           connected = false;
+          next = null;
         }
         return;
       }

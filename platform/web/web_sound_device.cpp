@@ -38,11 +38,13 @@ EM_JS(void, web_close_sound, (), { Module.page.closeSound(); });
 EM_JS(void, web_sound_changed, (), { Module.page.soundChanged(); });
 // clang-format on
 
-// The loop handed to the page: where its bytes are, how many, and the position to go on from.
+// The loop handed to the page: where its bytes are, how many, the position to go on from and
+// the stamp of their last write.
 struct CPageLoop {
     std::uint32_t samples = 0;
     std::uint32_t size = 0;
     std::uint32_t position = 0;
+    std::uint32_t written = 0;
 };
 
 class CWebSoundDevice final : public CSoundDevice {
@@ -77,7 +79,7 @@ public:
             return false;
         m_loop = {
             static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(loop->samples.data())),
-            static_cast<std::uint32_t>(loop->samples.size()), loop->position};
+            static_cast<std::uint32_t>(loop->samples.size()), loop->position, loop->written};
         return true;
     }
     void TakeBackLoop(std::uint32_t position) { m_memory.TakeBackLoop(position); }

@@ -92,6 +92,26 @@ TEST_F(SoundLoopTest, TheMixGoesOnFromWhereTheOutputTookItBack) {
     EXPECT_EQ(Render(1), (Bytes{50}));
 }
 
+TEST_F(SoundLoopTest, TheWriteStampChangesWithTheBytesOnly) {
+    CSoundBuffer* ambience = Make({10, 20, 30});
+    ambience->Play(0, 0, DSBPLAY_LOOPING);
+    const std::uint32_t first = device.HandOutLoop()->written;
+    ambience->Stop();
+    ambience->SetCurrentPosition(1);
+    ambience->Play(0, 0, DSBPLAY_LOOPING);
+    EXPECT_EQ(device.HandOutLoop()->written, first) << "played and moved, not written";
+    std::uint8_t* region1 = nullptr;
+    std::uint32_t size1 = 0;
+    ASSERT_TRUE(ambience->Lock(0, 3, &region1, &size1, nullptr, nullptr, 0));
+    ambience->Unlock(region1, size1, nullptr, 0);
+    const std::uint32_t second = device.HandOutLoop()->written;
+    EXPECT_NE(second, first) << "written again";
+    ambience->Release();
+    CSoundBuffer* next = Make({10, 20, 30});
+    next->Play(0, 0, DSBPLAY_LOOPING);
+    EXPECT_NE(device.HandOutLoop()->written, second) << "another buffer, maybe at the same place";
+}
+
 TEST_F(SoundLoopTest, AReleasedLoopIsNotTakenBackIntoAnother) {
     CSoundBuffer* ambience = Make({10, 20, 30});
     ambience->Play(0, 0, DSBPLAY_LOOPING);

@@ -127,13 +127,65 @@ function previewFrom(tap, ambience, preview, from, to) {
   return -1;
 }
 
+// Follows the stream in the output from the frame that plays its first sample, each mixer sample
+// lasting 1 / step frames: every frame must be the stream at its place, held by the script
+// node or, at the browser's own rate, interpolated by the loop node; and where the page ran
+// late the browser puts a render quantum of silence in and plays the rest that much later.
+// What it found, or null where the output leaves the stream.
+function follow(output, tap, step, from) {
+  const level = (i) => (tap[i] - 128) / 128;
+  const kinds = {held: 0, interpolated: 0, gaps: 0};
+  let at = from;
+  for (let k = Math.max(0, from); k < output.length; ++k) {
+    const place = (k - at) * step, i = Math.floor(place);
+    if (i + 1 >= tap.length)
+      break;
+    const v = output[k];
+    // (The held sample may be the one before, where the node's sum of steps falls short.)
+    if (Math.abs(v - level(i)) < 1e-6 || (place - i < 1e-6 && Math.abs(v - level(i - 1)) < 1e-6)) {
+      ++kinds.held;
+    } else if (Math.abs(v - (level(i) + (place - i) * (level(i + 1) - level(i)))) < 1e-3) {
+      ++kinds.interpolated;
+    } else {
+      // A gap begins at the first of the silent frames before (the stream may be silent too).
+      let gap = k;
+      while (gap > k - 127 && output[gap - 1] === 0)
+        --gap;
+      if (!output.subarray(gap, gap + 128).every((w) => w === 0))
+        return null;
+      ++kinds.gaps;
+      at += 128;
+      k = gap + 127;
+    }
+  }
+  return kinds;
+}
+
 const cell = (effect) => ({x: 62 + 33 * (effect % 5) + 16, y: 146 + 33 * Math.floor(effect / 5) + 16});
 const LISTEN = {x: 30, y: 35}, STOP = {x: 88, y: 35};
+
+// Opens the page with its output recorded and starts the sound with a click on the overlay.
+async function openAndStart(context, query) {
+  await context.addInitScript(recordOutput, RECORDER);
+  const page = await context.newPage();
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.message));
+  await page.goto(`${shared.site.origin}/${query}`);
+  const read = await reader(page);
+  await read.until('the first frame, the overlay and the recorder',
+                   `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady &&
+                    !document.getElementById('overlay').hidden`);
+  assert.strictEqual(await read(TAP_LENGTH), 0, 'held until a gesture');
+  const overlay = await page.locator('#overlay').boundingBox();
+  page.clickOverlay = () => page.mouse.click(overlay.x + overlay.width / 2,
+                                             overlay.y + overlay.height / 2);
+  await page.clickOverlay();
+  return {page, read};
+}
 
 test('only the ambience: no callback runs, and the output is the mixer\'s stream across every hand-over',
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
-         await context.addInitScript(recordOutput, RECORDER);
          let release, catAsked = false, catGiven = false;
          const held = new Promise((resolve) => { release = resolve; });
          await context.route('**/sounds/CATCRY.WAV', async (route) => {
@@ -142,17 +194,7 @@ test('only the ambience: no callback runs, and the output is the mixer\'s stream
            await route.continue();
            catGiven = true;
          });
-         const page = await context.newPage();
-         const errors = [];
-         page.on('pageerror', (e) => errors.push(e.message));
-         await page.goto(`${shared.site.origin}/?scene=1&tap=1`);
-         const read = await reader(page);
-         await read.until('the first frame, the overlay and the recorder',
-                          `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady &&
-                           !document.getElementById('overlay').hidden`);
-         assert.strictEqual(await read(TAP_LENGTH), 0, 'held until a gesture');
-         const box = await page.locator('#overlay').boundingBox();
-         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+         const {page, read} = await openAndStart(context, '?scene=1&tap=1');
 
          await quiet(read);
          const lionClicked = await read(TAP_LENGTH);
@@ -183,7 +225,7 @@ test('only the ambience: no callback runs, and the output is the mixer\'s stream
          release();
          await s.until('the cat\'s file given', () => catGiven);
          await read.until('the program idle', 'window.quorvelIdle === true');
-         await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+         await page.clickOverlay();
          await read.until('the cat', `${TAP_LENGTH} > ${catClicked + cat.length + 11025}`);
          await quiet(read);
 
@@ -197,15 +239,53 @@ test('only the ambience: no callback runs, and the output is the mixer\'s stream
                    'the ambience going on in step after the score, the cat from its first sample');
 
          // The output begins with silence, then goes out as the stream, to what it has played.
-         const start = output.findIndex((v) => v !== 0) - tap.findIndex((v) => v !== 128);
-         assert.ok(start >= 0, 'the stream found in the output');
-         const heard = Math.min(tap.length, output.length - start);
-         assert.ok(heard > catClicked + cat.length, 'the output heard past the cat');
-         for (let i = 0; i < heard; ++i) {
-           if (Math.abs(output[start + i] - (tap[i] - 128) / 128) > 1e-6)
-             assert.fail(`the output leaves the stream at its sample ${i} (block ${i >> 9}): ` +
-                         `${output[start + i]} for ${tap[i]}`);
-         }
-         assert.deepStrictEqual(errors, []);
+         const from = output.findIndex((v) => v !== 0) - tap.findIndex((v) => v !== 128);
+         const kinds = follow(output, tap, 1, from);
+         assert.ok(kinds, 'the output is the stream, every sample in place');
+         assert.ok(kinds.held > catClicked + cat.length, 'the output heard past the cat');
+         assert.strictEqual(kinds.gaps, await read('window.quorvelSoundDropouts'),
+                            'a silent quantum only where the page was late');
+         assert.deepStrictEqual(page.errors, []);
        });
      });
+
+// At the browser's own rate the mixer's samples are stretched: the script node holds each one
+// for its frames, the loop node interpolates between them, at the stream's pitch, level and
+// place.
+test('at the browser\'s own rate the loop plays the stream at its pitch and level', async () => {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+    await context.addInitScript(() => {
+      const Browser = window.AudioContext;
+      window.AudioContext = class extends Browser {
+        constructor(options) {
+          if (options && options.sampleRate)
+            throw new DOMException('rate not supported', 'NotSupportedError');
+          super();
+        }
+      };
+    });
+    const {page, read} = await openAndStart(context, '?scene=1&tap=1');
+    const outRate = await read('window.quorvelOutputContext.sampleRate');
+    assert.notStrictEqual(outRate, 11025);
+    await quiet(read);
+    const lionClicked = await read(TAP_LENGTH);
+    await s.mouse.click(page, cell(3).x, cell(3).y);
+    await read.until('the lion', `${TAP_LENGTH} > ${lionClicked + 8192}`);
+    await quiet(read);
+
+    const tap = await readTap(read);
+    const output = await readOutput(read);
+    const step = 11025 / outRate;
+    // The frame that plays the stream's first sample, from the first one heard.
+    const heard = tap.findIndex((v) => v !== 128);
+    const near = output.findIndex((v) => v !== 0) - Math.ceil(heard / step);
+    const kinds = [near - 1, near, near + 1].map((from) => follow(output, tap, step, from))
+                      .find((k) => k);
+    assert.ok(kinds, 'every frame is the stream, held or interpolated, in place');
+    assert.ok(kinds.interpolated > outRate, `the loop heard (${JSON.stringify(kinds)})`);
+    assert.ok(kinds.held > outRate, `the script node heard (${JSON.stringify(kinds)})`);
+    assert.strictEqual(kinds.gaps, await read('window.quorvelSoundDropouts'),
+                       'a silent quantum only where the page was late');
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
