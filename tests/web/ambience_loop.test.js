@@ -8,19 +8,11 @@
 // with userGesture false.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-const shared = {browser: null, site: null};
-before(async () => {
-  shared.browser = await s.launch();  // the browser's default autoplay policy
-  shared.site = await s.serve();
-});
-after(async () => {
-  await shared.browser?.close();
-  shared.site?.server.close();
-});
+const shared = s.browserAndSite({ownAutoplay: true});
 
 const RECORDER = `registerProcessor('quorvel-recorder', class extends AudioWorkletProcessor {
   process(inputs) {
@@ -57,19 +49,6 @@ function recordOutput(code) {
     }
     return connect.call(this, bus, ...rest);
   };
-}
-
-async function reader(page) {
-  const cdp = await page.context().newCDPSession(page);
-  const read = async (expression) => {
-    const r = await cdp.send('Runtime.evaluate', {expression, userGesture: false,
-                                                  returnByValue: true, awaitPromise: true});
-    if (r.exceptionDetails)
-      throw new Error(`${expression}: ${r.exceptionDetails.text}`);
-    return r.result.value;
-  };
-  read.until = (what, expression) => s.until(what, () => read(expression));
-  return read;
 }
 
 const TAP_LENGTH = 'window.quorvelSoundTap.length * 512';
@@ -171,7 +150,7 @@ async function openAndStart(context, query) {
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.goto(`${shared.site.origin}/${query}`);
-  const read = await reader(page);
+  const read = await s.reader(page);
   await read.until('the first frame, the overlay and the recorder',
                    `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady &&
                     !document.getElementById('overlay').hidden`);
@@ -254,16 +233,7 @@ test('only the ambience: no callback runs, and the output is the mixer\'s stream
 // place.
 test('at the browser\'s own rate the loop plays the stream at its pitch and level', async () => {
   await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
-    await context.addInitScript(() => {
-      const Browser = window.AudioContext;
-      window.AudioContext = class extends Browser {
-        constructor(options) {
-          if (options && options.sampleRate)
-            throw new DOMException('rate not supported', 'NotSupportedError');
-          super();
-        }
-      };
-    });
+    await context.addInitScript(s.refuseMixerRate);
     const {page, read} = await openAndStart(context, '?scene=1&tap=1');
     const outRate = await read('window.quorvelOutputContext.sampleRate');
     assert.notStrictEqual(outRate, 11025);

@@ -7,32 +7,11 @@
 // through CDP with userGesture false.
 'use strict';
 
-const {test, before, after} = require('node:test');
+const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
 
-const shared = {browser: null, site: null};
-before(async () => {
-  shared.browser = await s.launch();  // the browser's default autoplay policy
-  shared.site = await s.serve();
-});
-after(async () => {
-  await shared.browser?.close();
-  shared.site?.server.close();
-});
-
-// The page's state without a gesture.
-async function reader(page) {
-  const cdp = await page.context().newCDPSession(page);
-  const read = async (expression) => {
-    const r = await cdp.send('Runtime.evaluate', {expression, userGesture: false,
-                                                  returnByValue: true, awaitPromise: true});
-    return r.result.value;
-  };
-  read.until = (what, expression) => s.until(what, () => read(expression));
-  read.cdp = cdp;
-  return read;
-}
+const shared = s.browserAndSite({ownAutoplay: true});
 
 const STATE = `({overlay: !document.getElementById('overlay').hidden,
                  focused: document.activeElement && document.activeElement.id,
@@ -54,7 +33,7 @@ async function openHeld(context) {
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
   await page.goto(`${shared.site.origin}/?scene=1&tap=1`);
-  const read = await reader(page);
+  const read = await s.reader(page);
   await read.until('the first frame', 'window.quorvelFirstFrame !== undefined');
   const state = await read.until('the overlay', `(${STATE}).overlay && ${STATE}`);
   assert.deepStrictEqual(state, {overlay: true, focused: 'overlay', blocks: 0, ended: false},

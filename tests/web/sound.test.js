@@ -33,17 +33,7 @@ test('the ambience loops from its first sample and a preview mixes over it', asy
 test('at the browser\'s own rate the tap is still the mixer\'s blocks, none dropped or repeated',
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
-         // A browser that plays only at its own rate refuses the mixer's.
-         await context.addInitScript(() => {
-           const Browser = window.AudioContext;
-           window.AudioContext = class extends Browser {
-             constructor(options) {
-               if (options && options.sampleRate)
-                 throw new DOMException('rate not supported', 'NotSupportedError');
-               super();
-             }
-           };
-         });
+         await context.addInitScript(s.refuseMixerRate);
          const page = await s.open(context, shared.site.origin, '?scene=2&tap=1');
          assert.notStrictEqual(await page.evaluate(() => new AudioContext().sampleRate), 11025);
          const tap = await s.waitForTap(page, 3 * 11025);

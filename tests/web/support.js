@@ -392,11 +392,12 @@ async function download(page, action) {
 }
 
 // The browser and the site's server that one file's tests share: started before them, closed
-// after them.
-function browserAndSite() {
+// after them. The browser plays sound without a gesture unless asked for its own autoplay
+// policy.
+function browserAndSite({ownAutoplay = false} = {}) {
   const shared = {browser: null, site: null};
   before(async () => {
-    shared.browser = await launch(['--autoplay-policy=no-user-gesture-required']);
+    shared.browser = await launch(ownAutoplay ? [] : ['--autoplay-policy=no-user-gesture-required']);
     shared.site = await serve();
   });
   after(async () => {
@@ -430,6 +431,34 @@ async function storedRecordings(page) {
   }));
 }
 
+// Reads the page's state through CDP without a gesture (playwright's own evaluate counts as one,
+// which would let the sound start by itself); until() waits for an expression to be true.
+async function reader(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const read = async (expression) => {
+    const r = await cdp.send('Runtime.evaluate', {expression, userGesture: false,
+                                                  returnByValue: true, awaitPromise: true});
+    if (r.exceptionDetails)
+      throw new Error(`${expression}: ${r.exceptionDetails.text}`);
+    return r.result.value;
+  };
+  read.until = (what, expression) => until(what, () => read(expression));
+  read.cdp = cdp;
+  return read;
+}
+
+// For an init script: a browser that plays only at its own rate, refusing the mixer's.
+function refuseMixerRate() {
+  const Browser = window.AudioContext;
+  window.AudioContext = class extends Browser {
+    constructor(options) {
+      if (options && options.sampleRate)
+        throw new DOMException('rate not supported', 'NotSupportedError');
+      super();
+    }
+  };
+}
+
 // Runs the test's steps in a fresh browser context made with the options (a viewport, touch,
 // downloads), closed afterwards whatever happens; returns what the steps return.
 async function withContext(browser, options, run) {
@@ -455,6 +484,6 @@ module.exports = {
   CLIENT, DEADLINE, SITE, serve, launch, open, canvasPixels, pixelAt, waitForCanvas, pagePoint,
   mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
   soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
-  download, browserAndSite, storedRecordings, slot0Pixels,
+  download, browserAndSite, reader, refuseMixerRate, storedRecordings, slot0Pixels,
   withContext, scratch, until, requirements,
 };
