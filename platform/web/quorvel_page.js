@@ -122,7 +122,6 @@
   let module = null;
   let client = {width: canvas.width, height: canvas.height};
   let cssScale = 1;  // CSS pixels per client pixel
-  let started = false;  // the program has waited for its first event: its start is over
   let ended = false;
 
   // ---- events: a queue that the program's wait sleeps on
@@ -322,7 +321,7 @@
   // ---- the message box
 
   function messageBox(text, caption) {
-    started = true;  // a box of the start plays the sound under it, as on the desktop
+    startStream();  // a box of the start plays the sound under it, as on the desktop
     return new Promise((resolve) => {
       box.querySelector('.caption').textContent = caption;
       box.querySelector('.text').textContent = text;
@@ -414,11 +413,6 @@
     }
   }
 
-  // Making a context holds the page for a good while (150 ms in Chromium), so the page makes
-  // it while the program is still on its way, at the rate the program's device asks for.
-  const DEVICE_RATE = 11025;
-  let earlyContext = null;
-
   // The frame at which a callback's output begins to play, exactly. Its playbackTime is only
   // the context's time when the page got to the callback, a render quantum or more off, so the
   // node's input carries a clock instead: a looping count of frames (1 .. CLOCK_FRAMES, 0 before
@@ -429,7 +423,9 @@
 
   function startClock(context, node) {
     const buffer = context.createBuffer(1, CLOCK_FRAMES, context.sampleRate);
-    buffer.getChannelData(0).set(Float32Array.from({length: CLOCK_FRAMES}, (_, i) => i + 1));
+    const counts = buffer.getChannelData(0);
+    for (let i = 0; i < CLOCK_FRAMES; ++i)
+      counts[i] = i + 1;
     const clock = context.createBufferSource();
     clock.buffer = buffer;
     clock.loop = true;
@@ -452,17 +448,34 @@
     };
   }
 
+  // Making a context holds the page for a while (60 to 80 ms for a browser's first), and the
+  // first frame needs no sound: the program is given its device at once, and the output is made
+  // once its start is over and that frame has been painted. The mixer's stream begins there, as
+  // it does on the desktop, where no wait of the start (for a sound still arriving) can put
+  // silence before the ambience's first sample.
+  let openLater = null;
+
+  function openSound(device, block, frames, rate, handed) {
+    if (typeof AudioContext !== 'function')
+      return false;
+    openLater = () => openOutput(device, block, frames, rate, handed);
+    return true;
+  }
+
+  function startStream() {
+    const open = openLater;
+    openLater = null;
+    if (open && document.hidden)
+      setTimeout(open);
+    else if (open)
+      requestAnimationFrame(() => setTimeout(open));
+  }
+
   // device: the program's; block: where it mixes each period of frames samples at rate;
   // handed: where it puts the loop it hands out (its bytes' address, their count, the position
   // to go on from, the stamp of their last write).
-  function openSound(device, block, frames, rate, handed) {
-    let context = earlyContext;
-    earlyContext = null;
-    if (context && rate !== DEVICE_RATE) {
-      context.close();
-      context = null;
-    }
-    context = context || makeAudioContext(rate);
+  function openOutput(device, block, frames, rate, handed) {
+    const context = makeAudioContext(rate);
     if (!context)
       return false;
     // At the browser's own rate the mixer's samples are stretched after the tap.
@@ -602,13 +615,6 @@
       if (tap)
         ++window.quorvelSoundCallbacks;
       const out = e.outputBuffer.getChannelData(0);
-      // The mixer's stream begins once the program's start has run to its end, as it does
-      // on the desktop, where no wait of the start (for a sound still arriving) can put
-      // silence before the ambience's first sample.
-      if (!started) {
-        out.fill(0);
-        return;
-      }
       const first = frameOf(e);  // null until the clock runs: then no loop is handed out
       // Where the page ran too late the browser left render quanta of the node's output silent
       // and played the rest that much later, as the clock shows; tests count them.
@@ -700,6 +706,7 @@
   overlay.addEventListener('pointerdown', (e) => e.preventDefault());
 
   function closeSound() {
+    openLater = null;
     if (!sound)
       return;
     sound.node.onaudioprocess = null;
@@ -1428,7 +1435,7 @@
     // The program waits with nothing left to do: it has painted all it was told (tests wait
     // for this between gestures).
     waitEvent() {
-      started = true;
+      startStream();
       if (events.length)
         return Promise.resolve(events.shift());
       window.quorvelIdle = true;
@@ -1635,7 +1642,6 @@
     script.src = 'quorvel.js';
     document.head.append(script);
     const pageReady = Promise.all([openStorage(), listSounds(), loadFont()]);
-    earlyContext = makeAudioContext(DEVICE_RATE);
     const [schoolValues] = await Promise.all([school, glue]);
     const settings = {
       page,
