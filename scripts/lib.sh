@@ -44,6 +44,7 @@ install_npm_packages() {
 }
 
 build() {
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUORVEL_DEBUG_INFO="${QUORVEL_DEBUG_INFO:-ON}" >/dev/null
     cmake --build "$BUILD"
 }
