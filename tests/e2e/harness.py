@@ -87,6 +87,13 @@ class Display:
                              capture_output=True, text=True)
         return out.stdout.strip() if out.returncode == 0 else None
 
+    def move_pointer(self, x, y):
+        """Moves the pointer to a screen pixel and waits until it is there. Where it is there
+        already, there is no move to wait for (xdotool's --sync would wait 15 s for one)."""
+        here = self.xdotool("getmouselocation", "--shell") or ""
+        if here.split("\n")[:2] != [f"X={x}", f"Y={y}"]:
+            self.xdotool("mousemove", "--sync", x, y)
+
     def screenshot(self, path=None):
         """The whole screen as (width, height, rows of (r, g, b) tuples)."""
         ppm = subprocess.run(["import", "-display", self.name, "-window", "root", "-depth", "8", "ppm:-"],
@@ -239,7 +246,7 @@ class Program:
         return rows[y][x]
 
     def move_to(self, cx, cy):
-        self.display.xdotool("mousemove", "--sync", *self.pointer_at(cx, cy))
+        self.display.move_pointer(*self.pointer_at(cx, cy))
 
     def click(self, cx, cy, button=1, repeat=1):
         self.move_to(cx, cy)

@@ -135,11 +135,11 @@ class Road:
         return self.program.pointer_at(x, y, self.origin)
 
     def drag(self, frm, to, steps=6):
-        self.x("mousemove", "--sync", *self.pointer(*frm))
+        self.display.move_pointer(*self.pointer(*frm))
         self.x("mousedown", 1)
         for k in range(1, steps + 1):
             px = frm[0] + (to[0] - frm[0]) * k // steps
-            self.x("mousemove", "--sync", *self.pointer(px, to[1]))
+            self.display.move_pointer(*self.pointer(px, to[1]))
         self.x("mouseup", 1)
 
 
@@ -270,7 +270,7 @@ def road(display, shots=SHOTS, scale=1):
         assert_recording(folder, slots)
 
         # Control + right click: the coordinates in a box over the dialog, closed by Enter.
-        r.x("mousemove", "--sync", *r.pointer(400, 140))
+        r.display.move_pointer(*r.pointer(400, 140))
         r.x("keydown", "ctrl", "click", 3, "keyup", "ctrl")
         box = harness.wait_for("the coordinate box", lambda: r.x(
             "search", "--onlyvisible", "--name", "^Coordinate click$"))

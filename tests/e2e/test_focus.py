@@ -59,7 +59,7 @@ def test(display):
     harness.wait_for("the focus back after a click", lambda: focused(display) == main)
 
     # Esc, with the pointer off the window and nothing focused by hand, ends the program.
-    display.xdotool("mousemove", "--sync", 5, 5)
+    display.move_pointer(5, 5)
     display.xdotool("key", "Escape")
     assert program.wait_exit() == 0
 
