@@ -72,7 +72,11 @@ async function processCpu(cdp) {
   return {all: sum(null), tab: sum(['renderer'])};
 }
 
-// Percent of a core over ten seconds of the page, open alone in the browser and past its start.
+// The CPU times the browser gives move in steps of 10 ms: over 20 s a step is 0.05 % of a core,
+// small beside the 1 % an idle tab takes.
+const IDLE_MS = 20000;
+
+// Percent of a core over IDLE_MS of the page, open alone in the browser and past its start.
 async function idlePercent(browser, open) {
   const context = await browser.newContext();
   try {
@@ -80,7 +84,7 @@ async function idlePercent(browser, open) {
     const cdp = await browser.newBrowserCDPSession();
     await page.waitForTimeout(2000);  // past the start
     const before = await processCpu(cdp), start = Date.now();
-    await page.waitForTimeout(10000);
+    await page.waitForTimeout(IDLE_MS);
     const after = await processCpu(cdp), seconds = (Date.now() - start) / 1000;
     return {tab: (after.tab - before.tab) / seconds * 100, all: (after.all - before.all) / seconds * 100};
   } finally {
@@ -100,7 +104,7 @@ async function idleCpu(browser, origin) {
                                {timeout: s.DEADLINE});
     return page;
   });
-  return figure('BM_WebIdleCpu', 10000,
+  return figure('BM_WebIdleCpu', IDLE_MS,
                 {tab_cpu_percent_of_a_core: quorvel.tab, bare_audio_percent_of_a_core: bare.tab,
                  ratio_to_bare_audio: quorvel.tab / Math.max(bare.tab, 0.01),
                  browser_cpu_percent_of_a_core: quorvel.all},
