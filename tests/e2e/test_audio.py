@@ -73,6 +73,24 @@ def wait_growth(program, size):
                      lambda: os.path.exists(program.audio) and os.path.getsize(program.audio) >= size)
 
 
+def wait_ambience_alone(program, ambience):
+    """Waits until the output ends in a whole loop of the ambience alone, in its phase: what a
+    looping track, silent for part of each loop, could not leave."""
+    L = len(ambience)
+
+    def alone():
+        with open(program.audio, "rb") as f:
+            out = f.read()
+        k = out.find(ambience[:4000])
+        s = len(out) - L
+        if k < 0 or s < k:
+            return False
+        o = (s - k) % L
+        return out[s:] == ambience[o:] + ambience[:o]
+
+    harness.wait_for("a whole loop of the ambience alone after Stop", alone)
+
+
 def test(display):
     os.environ["SDL_DISKAUDIODELAY"] = "2"  # 256 frames every 2 ms: about 11 times real time
     program = harness.Program(display, scene=SCENE)
@@ -93,7 +111,9 @@ def test(display):
     program.key("alt+a")
     wait_growth(program, os.path.getsize(program.audio) + L + 20000)
     program.key("alt+f")
-    wait_growth(program, os.path.getsize(program.audio) + L + 20000)
+    # Measured from the output, not from when the key was sent: on a busy machine the program
+    # may take the key a good part of a loop later.
+    wait_ambience_alone(program, ambience)
     program.key("Escape")
     assert program.wait_exit() == 0, program.proc.stderr.read()
 
