@@ -74,21 +74,22 @@ def wait_growth(program, size):
 
 
 def wait_ambience_alone(program, ambience):
-    """Waits until the output ends in a whole loop of the ambience alone, in its phase: what a
-    looping track, silent for part of each loop, could not leave."""
+    """Waits until the output ends in two whole loops of the ambience alone, in its phase. A
+    looping track, silent for part of each loop, could not leave one; and the first place where
+    the stopped track is missed, somewhere in the first of them, has a loop's length after it."""
     L = len(ambience)
 
     def alone():
         with open(program.audio, "rb") as f:
             out = f.read()
         k = out.find(ambience[:4000])
-        s = len(out) - L
+        s = len(out) - 2 * L
         if k < 0 or s < k:
             return False
         o = (s - k) % L
-        return out[s:] == ambience[o:] + ambience[:o]
+        return out[s:] == ambience[o:] + ambience + ambience[:o]
 
-    harness.wait_for("a whole loop of the ambience alone after Stop", alone)
+    harness.wait_for("two whole loops of the ambience alone after Stop", alone)
 
 
 def test(display):
