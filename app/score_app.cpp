@@ -3,7 +3,7 @@
 #include "app/score_app.h"
 
 #include "app/score_dlg.h"
-#include "platform/program_entry.h"
+#include "program/program_entry.h"
 #include "resources/resource_script.h"
 
 CScoreApp theApp;

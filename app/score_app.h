@@ -2,7 +2,7 @@
 // The application object: sets the dialog colours and runs the main dialog modally.
 #pragma once
 
-#include "platform/wnd.h"
+#include "framework/wnd.h"
 
 class CScoreApp : public CWinApp {
 public:

@@ -12,8 +12,8 @@
 
 #include "audio/wav_format.h"
 #include "catalogue/catalogue.h"
-#include "platform/sound_device.h"
-#include "platform/wnd.h"
+#include "framework/sound_device.h"
+#include "framework/wnd.h"
 #include "score/score_history.h"
 #include "score/score_model.h"
 

@@ -3,7 +3,7 @@
 // step (in the class folder's partiture/USER/SCENE.txt, and where the platform has one in the
 // page's address), and the code of each recording's score beside it.
 #include "app/score_dlg.h"
-#include "score/kept_files.h"
+#include "class_folder/kept_files.h"
 #include "score/score_code.h"
 
 bool CScoreDlg::OpenScoreCode(std::string_view code) {

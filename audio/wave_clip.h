@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "audio/sample_block.h"
-#include "platform/file_system.h"
-#include "platform/sound_device.h"
+#include "framework/file_system.h"
+#include "framework/sound_device.h"
 
 class CWaveClip {
 public:

@@ -19,8 +19,8 @@
 #include "app/score_app.h"
 #include "app/score_dlg.h"
 #include "audio/wav_format.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/headless/headless_sound_device.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/headless/headless_sound_device.h"
 #include "resources/resource_script.h"
 
 extern char** environ;

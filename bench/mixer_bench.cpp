@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/memory_sound_device.h"
-#include "platform/sound_mixer.h"
+#include "framework/memory_sound_device.h"
+#include "framework/sound_mixer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sdl/sdl_present.h"
+#include "backends/sdl/sdl_present.h"
 
 namespace {
 

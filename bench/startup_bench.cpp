@@ -16,8 +16,8 @@
 
 #include "app/score_app.h"
 #include "app/score_dlg.h"
-#include "platform/sdl/sdl_backend.h"
-#include "platform/sdl/sdl_baseline.h"
+#include "backends/sdl/sdl_backend.h"
+#include "backends/sdl/sdl_baseline.h"
 #include "resources/resource_script.h"
 
 extern char** environ;

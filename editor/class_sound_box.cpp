@@ -9,8 +9,8 @@
 
 #include "app/score_dlg.h"
 #include "audio/wav_format.h"
-#include "platform/latin1.h"
-#include "platform/wnd.h"
+#include "framework/latin1.h"
+#include "framework/wnd.h"
 #include "sound_import/sound_shaping.h"
 
 namespace {

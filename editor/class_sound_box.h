@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/class_sounds.h"
-#include "platform/modal_box.h"
+#include "framework/class_sounds.h"
+#include "framework/modal_box.h"
 
 class CScoreDlg;
 

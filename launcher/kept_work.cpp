@@ -8,8 +8,8 @@
 #include <map>
 
 #include "catalogue/catalogue.h"
-#include "platform/login_name.h"
-#include "score/kept_files.h"
+#include "posix/login_name.h"
+#include "class_folder/kept_files.h"
 #include "score/score_code.h"
 
 namespace fs = std::filesystem;

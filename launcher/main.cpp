@@ -30,8 +30,8 @@
 #include "launcher/kept_work.h"
 #include "launcher/music_folder.h"
 #include "launcher/settings.h"
-#include "launcher/sound_folder.h"
-#include "launcher/sound_names.h"
+#include "class_folder/sound_folder.h"
+#include "class_folder/sound_names.h"
 #include "sound_import/sound_decoding.h"
 
 namespace fs = std::filesystem;

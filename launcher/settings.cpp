@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "catalogue/catalogue.h"
-#include "platform/program_options.h"
+#include "framework/scale_setting.h"
+#include "program/program_options.h"
 
 namespace launcher {
 

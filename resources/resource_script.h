@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "platform/resources.h"
+#include "framework/resources.h"
 
 extern const std::span<const ResourceEntry> RESOURCE_SCRIPT;
 extern const std::span<const DialogTemplate> DIALOG_TEMPLATES;

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/geometry.h"
+#include "framework/geometry.h"
 
 struct ScoreSlot {
     std::int32_t nEffect;  // effect index, or -1 when empty

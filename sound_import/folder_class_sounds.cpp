@@ -2,8 +2,8 @@
 // The desktop program's store of a class's sounds, over the launcher's folder code.
 #include "sound_import/folder_class_sounds.h"
 
-#include "launcher/sound_folder.h"
-#include "launcher/sound_names.h"
+#include "class_folder/sound_folder.h"
+#include "class_folder/sound_names.h"
 #include "sound_import/sound_decoding.h"
 
 namespace fs = std::filesystem;

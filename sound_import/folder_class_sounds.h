@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "launcher/sound_names.h"
-#include "platform/class_sounds.h"
+#include "class_folder/sound_names.h"
+#include "framework/class_sounds.h"
 
 class CFolderClassSounds final : public CClassSoundStore {
 public:

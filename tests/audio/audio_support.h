@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "audio/wav_format.h"
-#include "platform/file_system.h"
-#include "platform/headless/headless_sound_device.h"
+#include "framework/file_system.h"
+#include "backends/headless/headless_sound_device.h"
 #include "support/dialog_fixture.h"
 
 using Bytes = std::vector<std::uint8_t>;

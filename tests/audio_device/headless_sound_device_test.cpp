@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound device as the program uses it, through the headless device: what it records, the
 // buffer operations' contract, and every refusal the tests of the program rely on.
-#include "platform/headless/headless_sound_device.h"
+#include "backends/headless/headless_sound_device.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 
 namespace {
 

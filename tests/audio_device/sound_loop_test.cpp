@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/memory_sound_device.h"
+#include "framework/memory_sound_device.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer's arithmetic, byte for byte: sums, saturation, play once and looping across pulls,
 // stop and release while playing.
-#include "platform/sound_mixer.h"
+#include "framework/sound_mixer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/memory_sound_device.h"
+#include "framework/memory_sound_device.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/inflate.h"
+#include "framework/inflate.h"
 #include "resources/resource_script.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/headless/headless_backend.h"
+#include "framework/gdi.h"
+#include "backends/headless/headless_backend.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "platform/click_counter.h"
-#include "platform/picture_scale.h"
+#include "framework/click_counter.h"
+#include "framework/picture_scale.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 // The program's options read from its command line.
 #include <gtest/gtest.h>
 
-#include "platform/program_options.h"
+#include "framework/scale_setting.h"
+#include "program/program_options.h"
 
 namespace {
 

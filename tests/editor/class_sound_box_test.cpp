@@ -12,7 +12,7 @@
 
 #include "editor/class_sound_box.h"
 #include "editor_fixture.h"
-#include "platform/latin1.h"
+#include "framework/latin1.h"
 #include "sound_import/sound_shaping.h"
 
 namespace {

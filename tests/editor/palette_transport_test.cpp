@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
-#include "platform/headless/headless_sound_device.h"
+#include "backends/headless/headless_sound_device.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "app/score_dlg.h"
 #include "audio/wave_clip.h"
-#include "platform/file_system.h"
+#include "framework/file_system.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "launcher/kept_work.h"
-#include "platform/login_name.h"
-#include "score/kept_files.h"
+#include "posix/login_name.h"
+#include "class_folder/kept_files.h"
 
 namespace {
 

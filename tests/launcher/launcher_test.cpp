@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "launcher/music_folder.h"
-#include "launcher/sound_names.h"
+#include "class_folder/sound_names.h"
 
 namespace {
 

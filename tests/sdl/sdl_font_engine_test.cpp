@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/sdl/sdl_font_engine.h"
+#include "backends/sdl/sdl_font_engine.h"
 
 namespace {
 

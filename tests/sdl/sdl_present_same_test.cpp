@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_present.h"
+#include "backends/sdl/sdl_present.h"
 #include "support/headless_program.h"
 
 namespace {

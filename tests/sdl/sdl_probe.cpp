@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "platform/program_entry.h"
-#include "platform/wnd.h"
+#include "program/program_entry.h"
+#include "framework/wnd.h"
 
 namespace {
 

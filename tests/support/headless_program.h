@@ -9,7 +9,7 @@
 
 #include "app/score_app.h"
 #include "app/score_dlg.h"
-#include "platform/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "resources/resource_script.h"
 
 struct CHeadlessProgram {

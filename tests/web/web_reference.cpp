@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "platform/headless/headless_sound_device.h"
+#include "backends/headless/headless_sound_device.h"
 #include "support/headless_program.h"
 
 namespace {

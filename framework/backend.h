@@ -1,0 +1,99 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the framework needs from a window system: one window showing the framebuffer, its input
+// as messages, cursors, message boxes, fonts, files and a sound device. backends/sdl/ serves
+// the real program, backends/web/ the page, backends/headless/ the tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/class_sounds.h"
+#include "framework/file_system.h"
+#include "framework/font_engine.h"
+#include "framework/geometry.h"
+#include "framework/messages.h"
+#include "framework/resources.h"
+#include "framework/sound_device.h"
+#include "framework/surface.h"
+
+class CWnd;
+
+// What the program's launcher left for the user to read, for a start from the menu where no
+// terminal shows its words: a notice shown over the program as it starts, or a failure shown
+// alone before the program ends. The text is the program's 8-bit text; empty for none.
+struct CLauncherMessage {
+    std::string text;
+    bool failure = false;
+};
+
+class CBackend {
+public:
+    virtual ~CBackend() = default;
+
+    // The whole command line: argv joined by single blanks.
+    virtual std::string CommandLine() const = 0;
+    virtual CFontEngine& Fonts() = 0;
+    virtual CFileSystem& Files() = 0;
+    // The default output device, opened at the first call and kept until the backend ends;
+    // null when there is none.
+    virtual CSoundDevice* SoundDevice() = 0;
+    virtual CLauncherMessage LauncherMessage() const { return {}; }
+
+    // Opens the main window with a client area of the given size; false when there is no
+    // display to open it on.
+    virtual bool OpenWindow(CSize client) = 0;
+    virtual void CloseWindow() = 0;
+    virtual void SetIcon(const CSurface* icon, bool big) = 0;
+    // The main window's title in UTF-8, for panels and window lists: the window has no caption
+    // bar to show it.
+    virtual void SetTitle(std::string_view utf8) = 0;
+    virtual bool IsIconic() const = 0;
+    // Shows the picture over the whole screen, centred on black at the largest scale that fits,
+    // or back in its window. A backend without a screen of its own to fill keeps its place.
+    virtual void SetFullscreen(bool fullscreen) = 0;
+    virtual bool IsFullscreen() const = 0;
+
+    // The next input message. With wait, blocks until there is one; returns false when there is
+    // none (without wait), or when the window system has gone away.
+    virtual bool NextMessage(CMessage& message, bool wait) = 0;
+    // Shows what changed of the framebuffer.
+    virtual void Present(const CSurface& screen, const CRect& changed) = 0;
+    virtual void SetCursor(CursorHandle cursor) = 0;
+    // CSS pixels per client pixel where fingers touch the picture (a CSS pixel is about a
+    // quarter of a millimetre on any screen); 1 where nothing is touched.
+    virtual double TouchScale() const = 0;
+    // A static text of the window now shows this (the program's 8-bit text), for a screen
+    // reader to say; the desktop's window has nothing to tell it to.
+    virtual void AnnounceText(std::string_view) {}
+
+    // The user's login name, which keeps each user's work apart in a shared class folder; empty
+    // where there is none.
+    virtual std::string LoginName() const { return {}; }
+    // Keeps the composition's code where this platform reopens it from (the browser's address);
+    // nothing where the program's folder keeps it instead.
+    virtual void ShowScoreCode(std::string_view code) { (void)code; }
+
+    // A modal box owned by the window with the text, the caption and one OK button; returns
+    // IDOK when closed.
+    virtual int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
+                           std::uint32_t type) = 0;
+
+    // The class's own sounds. The microphone, opened now (asking the user where the platform
+    // asks); null with the reason in Italian when there is none or it is refused.
+    virtual std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error);
+    // Offers the platform's file picker for a sound; its choice comes as WM_DROPFILES. False
+    // where there is none (the desktop takes a dropped file instead).
+    virtual bool ChooseSoundFile() { return false; }
+    // Null where a class's sounds cannot be kept.
+    virtual CClassSoundStore* ClassSounds() { return nullptr; }
+
+    // A resource the build left beside the program rather than in it (the browser fetches the
+    // scenes' pictures from its site when one is shown); empty where there is none.
+    virtual std::vector<std::uint8_t> SiteFile(std::string_view path) {
+        (void)path;
+        return {};
+    }
+};

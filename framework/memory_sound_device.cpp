@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The in-memory sound device: buffers over the mixer, every change made under the lock.
+#include "framework/memory_sound_device.h"
+
+#include <algorithm>
+#include <new>
+
+// Holds the device's lock for one operation; nests inside a buffer's Lock .. Unlock.
+class CMemorySoundDevice::CHold {
+public:
+    explicit CHold(CMemorySoundDevice& device) : m_device(device) { m_device.Acquire(); }
+    ~CHold() { m_device.Drop(); }
+    CHold(const CHold&) = delete;
+    CHold& operator=(const CHold&) = delete;
+
+private:
+    CMemorySoundDevice& m_device;
+};
+
+class CMemorySoundDevice::CBuffer final : public CSoundBuffer {
+public:
+    CBuffer(CMemorySoundDevice& device, std::uint8_t* samples, std::uint32_t size)
+        : m_device(device), m_samples(samples), m_size(size) {}
+
+    bool Lock(std::uint32_t offset, std::uint32_t bytes, std::uint8_t** region1,
+              std::uint32_t* size1, std::uint8_t** region2, std::uint32_t* size2,
+              std::uint32_t flags) override {
+        const bool fits = std::uint64_t{offset} + bytes <= m_size;
+        const bool ok = region1 && size1 && fits && flags == 0 && !m_locked;
+        if (region1)
+            *region1 = ok ? m_samples + offset : nullptr;
+        if (size1)
+            *size1 = ok ? bytes : 0;
+        if (region2)
+            *region2 = nullptr;
+        if (size2)
+            *size2 = 0;
+        if (!ok)
+            return false;
+        m_device.Acquire();
+        m_locked = true;
+        m_lockedRegion = m_samples + offset;
+        m_lockedBytes = bytes;
+        return true;
+    }
+
+    bool Unlock(std::uint8_t* region1, std::uint32_t size1, std::uint8_t* region2,
+                std::uint32_t size2) override {
+        if (!m_locked)
+            return false;
+        EndLock();
+        m_written = ++m_device.m_writes;
+        m_device.Changed();
+        return region1 == m_lockedRegion && size1 == m_lockedBytes && !region2 && size2 == 0;
+    }
+
+    bool SetCurrentPosition(std::uint32_t position) override {
+        {
+            CHold hold(m_device);
+            m_device.m_mixer.SetPosition(m_voice, position);
+            if (m_device.m_handedOut == this)
+                m_device.m_handedOut = nullptr;  // the position set wins over the output's
+        }
+        m_device.Changed();
+        return true;
+    }
+
+    bool Play(std::uint32_t, std::uint32_t, std::uint32_t flags) override {
+        {
+            CHold hold(m_device);
+            m_device.m_mixer.Play(m_voice, (flags & DSBPLAY_LOOPING) != 0);
+        }
+        m_device.Changed();
+        return true;
+    }
+
+    bool Stop() override {
+        {
+            CHold hold(m_device);
+            m_device.m_mixer.Stop(m_voice);
+        }
+        m_device.Changed();
+        return true;
+    }
+
+    void Release() override { m_device.Destroy(this); }
+
+    void EndLock() {
+        if (!m_locked)
+            return;
+        m_locked = false;
+        m_device.Drop();
+    }
+
+    CSoundMixer::VoiceId m_voice = CSoundMixer::NO_VOICE;
+    std::uint32_t m_written = 0;
+
+private:
+    CMemorySoundDevice& m_device;
+    std::uint8_t* m_samples;  // owned by the mixer's voice
+    std::uint32_t m_size;
+    bool m_locked = false;
+    std::uint8_t* m_lockedRegion = nullptr;
+    std::uint32_t m_lockedBytes = 0;
+};
+
+CMemorySoundDevice::CMemorySoundDevice(CSoundLock& lock, std::uint32_t sampleRate)
+    : m_lock(lock), m_sampleRate(sampleRate) {}
+
+// The output has stopped (see the contract), so the buffers go without taking the lock.
+CMemorySoundDevice::~CMemorySoundDevice() {
+    EndLocks();
+}
+
+bool CMemorySoundDevice::SetCooperativeLevel(CWnd*, std::uint32_t) {
+    return true;
+}
+
+bool CMemorySoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) {
+    if (!buffer)
+        return false;
+    *buffer = nullptr;
+    const WaveFormat* format = desc.format;
+    const bool playable = format && format->formatTag == WAVE_FORMAT_PCM && format->channels == 1 &&
+                          format->bitsPerSample == 8 && format->blockAlign == 1 &&
+                          format->samplesPerSecond == m_sampleRate;
+    const std::uint32_t size = desc.bufferBytes;
+    if (!playable || size == 0)
+        return false;
+
+    // Allocate and fill outside the lock: a long ambience must not hold up the output.
+    std::unique_ptr<std::uint8_t[]> samples;
+    try {
+        samples = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        m_buffers.push_back(std::make_unique<CBuffer>(*this, samples.get(), size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    std::fill_n(samples.get(), size, std::uint8_t{128});
+
+    CBuffer& created = *m_buffers.back();
+    created.m_written = ++m_writes;
+    {
+        CHold hold(*this);
+        created.m_voice = m_mixer.Add(std::move(samples), size);
+    }
+    if (created.m_voice == CSoundMixer::NO_VOICE) {
+        m_buffers.pop_back();
+        return false;
+    }
+    *buffer = &created;
+    return true;
+}
+
+void CMemorySoundDevice::Render(std::span<std::uint8_t> out) {
+    m_lock.Lock();
+    m_mixer.Mix(out);
+    m_lock.Unlock();
+}
+
+std::optional<CSoundBufferState> CMemorySoundDevice::Inspect(const CSoundBuffer* buffer) {
+    const auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
+                                    [buffer](const auto& own) { return own.get() == buffer; });
+    if (found == m_buffers.end())
+        return std::nullopt;
+    const CSoundMixer::VoiceId voice = (*found)->m_voice;
+    CHold hold(*this);
+    const std::span<const std::uint8_t> samples = m_mixer.Samples(voice);
+    return CSoundBufferState{{samples.begin(), samples.end()},
+                             m_mixer.Position(voice),
+                             m_mixer.IsPlaying(voice),
+                             m_mixer.IsLooping(voice)};
+}
+
+void CMemorySoundDevice::EndLocks() {
+    for (const auto& buffer : m_buffers)
+        buffer->EndLock();
+}
+
+std::optional<CSoundLoop> CMemorySoundDevice::HandOutLoop() {
+    CHold hold(*this);
+    const CSoundMixer::VoiceId voice = m_mixer.SoleLoop();
+    if (voice == CSoundMixer::NO_VOICE)
+        return std::nullopt;
+    const auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
+                                    [voice](const auto& own) { return own->m_voice == voice; });
+    m_handedOut = found->get();
+    return CSoundLoop{m_mixer.Samples(voice), m_mixer.Position(voice), m_handedOut->m_written};
+}
+
+void CMemorySoundDevice::TakeBackLoop(std::uint32_t position) {
+    CHold hold(*this);
+    if (m_handedOut) {
+        const CSoundMixer::VoiceId voice = m_handedOut->m_voice;
+        m_mixer.SetPosition(voice, position % m_mixer.Samples(voice).size());
+    }
+    m_handedOut = nullptr;
+}
+
+void CMemorySoundDevice::Changed() const {
+    if (m_changed)
+        m_changed();
+}
+
+void CMemorySoundDevice::Acquire() {
+    if (m_holds++ == 0)
+        m_lock.Lock();
+}
+
+void CMemorySoundDevice::Drop() {
+    if (--m_holds == 0)
+        m_lock.Unlock();
+}
+
+void CMemorySoundDevice::Destroy(CBuffer* buffer) {
+    std::unique_ptr<std::uint8_t[]> samples;
+    {
+        CHold hold(*this);
+        samples = m_mixer.Remove(buffer->m_voice);
+        buffer->EndLock();
+        if (m_handedOut == buffer)
+            m_handedOut = nullptr;
+    }
+    // Deletes the buffer; its samples are freed as this function returns, outside the lock.
+    std::erase_if(m_buffers, [buffer](const auto& own) { return own.get() == buffer; });
+    Changed();
+}

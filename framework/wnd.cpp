@@ -1,0 +1,592 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The dialog framework: the modal loop, default dialog handling, controls, invalidation and
+// painting, and the application object.
+#include "framework/wnd.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+CWinApp* g_app = nullptr;  // the one application object, registered by its constructor
+
+// The dialog's shortcuts: a key with exactly these modifiers, or a tap of that many fingers,
+// and the command it sends. They alone act on a key's automatic repeats, so that holding the
+// key goes on undoing or redoing.
+struct Shortcut {
+    std::uint32_t message;    // WM_KEYDOWN or WM_TOUCHTAP
+    std::uint32_t key;        // the key, or the number of fingers
+    std::uint32_t modifiers;  // of a key
+    std::uint16_t command;
+};
+constexpr std::uint32_t MODIFIER_FLAGS = KEY_ALT | KEY_CONTROL | KEY_SHIFT;
+constexpr Shortcut SHORTCUTS[] = {
+    // Ends the program also in kiosk, where Enter, Esc and Exit do not: a key no child presses
+    // by accident.
+    {WM_KEYDOWN, 'Q', KEY_CONTROL | KEY_ALT, IDCANCEL},
+    {WM_KEYDOWN, 'Z', KEY_CONTROL, ID_EDIT_UNDO},
+    {WM_KEYDOWN, 'Y', KEY_CONTROL, ID_EDIT_REDO},
+    {WM_KEYDOWN, 'Z', KEY_CONTROL | KEY_SHIFT, ID_EDIT_REDO},
+    {WM_TOUCHTAP, 2, 0, ID_EDIT_UNDO},
+    {WM_TOUCHTAP, 3, 0, ID_EDIT_REDO},
+};
+
+const Shortcut* FindShortcut(const CMessage& m) {
+    for (const Shortcut& s : SHORTCUTS)
+        if (s.message == m.message && s.key == m.key &&
+            (m.message != WM_KEYDOWN || s.modifiers == (m.keyFlags & MODIFIER_FLAGS)))
+            return &s;
+    return nullptr;
+}
+
+// The owner of a box shown when the program has no window: the desktop.
+class CDesktopWnd final : public CWnd {
+public:
+    CDialog* Dialog() override { return nullptr; }
+};
+
+// The code points of the Western code page's bytes 0x80 to 0x9F (0: unused).
+constexpr char16_t WESTERN_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+bool Kiosk() {
+    return AfxGetApp()->Options().kiosk.value_or(false);
+}
+
+}  // namespace
+
+std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::string_view word =
+            text.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
+        const std::string candidate =
+            line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (!line.empty() && dc.GetTextExtent(candidate).cx > width) {
+            lines.push_back(line);
+            line = std::string(word);
+        } else {
+            line = candidate;
+        }
+        if (blank == std::string_view::npos)
+            break;
+        at = blank + 1;
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+std::string ProgramTextToUtf8(std::string_view text) {
+    std::string utf8;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t code = byte >= 0x80 && byte < 0xA0 ? WESTERN_HIGH[byte - 0x80] : byte;
+        if (code == 0 && byte != 0) {
+            utf8 += '?';
+        } else if (code < 0x80) {
+            utf8 += static_cast<char>(code);
+        } else if (code < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (code >> 6));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (code >> 12));
+            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+int GetSystemMetrics(int index) {
+    return index == SM_CXICON || index == SM_CYICON ? 32 : 0;
+}
+
+// ---- CWnd
+
+CWnd* CWnd::GetDlgItem(int) {
+    return nullptr;
+}
+void CWnd::SetWindowText(std::string_view text) {
+    m_text = text;
+}
+void CWnd::InvalidateRect(const CRect*, bool) {}
+
+int CWnd::MessageBox(const char* text, const char* caption, std::uint32_t type) {
+    return AfxGetApp()->Backend().MessageBox(*this, text ? text : "", caption ? caption : "Errore",
+                                             type);
+}
+
+std::intptr_t CWnd::Default() {
+    // Nothing that the program passes on needs more than the dialog has already done: painting
+    // was validated when the paint device context began, and mouse messages have no default
+    // action over a dialog.
+    return 0;
+}
+
+bool CWnd::IsIconic() const {
+    return AfxGetApp()->Backend().IsIconic() ? true : false;
+}
+std::intptr_t CWnd::SendMessage(std::uint32_t, std::uintptr_t, std::intptr_t) {
+    return 0;
+}
+void CWnd::GetClientRect(CRect* rect) const {
+    *rect = {0, 0, m_rect.Width(), m_rect.Height()};
+}
+
+// ---- CControl
+
+CControl::CControl(CDialog& owner, const DialogControl& d)
+    : m_owner(owner), m_kind(d.kind), m_style(d.style) {
+    m_id = d.id;
+    m_rect = ControlRect(d);
+    m_text = d.text;
+    if (d.kind == ControlKind::StaticBitmap) {
+        m_image = d.bitmapId ? LoadBitmap(AfxGetInstanceHandle(), d.bitmapId) : nullptr;
+        m_rect.right = m_rect.left + (m_image ? m_image->Width() : 0);
+        m_rect.bottom = m_rect.top + (m_image ? m_image->Height() : 0);
+    }
+}
+
+void CControl::SetWindowText(std::string_view text) {
+    const bool changed = m_text != text;
+    m_text = text;
+    m_owner.InvalidateControl(*this);
+    if (changed && m_kind == ControlKind::StaticText)
+        AfxGetApp()->Backend().AnnounceText(text);
+}
+
+void CControl::InvalidateRect(const CRect*, bool) {
+    m_owner.InvalidateControl(*this);
+}
+
+std::intptr_t CControl::SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                                    std::intptr_t lParam) {
+    if (message != STM_SETIMAGE || wParam != IMAGE_BITMAP || m_kind != ControlKind::StaticBitmap)
+        return 0;
+    const BitmapHandle previous = m_image;
+    const CRect before = m_rect;
+    m_image = reinterpret_cast<BitmapHandle>(lParam);
+    m_rect.right = m_rect.left + (m_image ? m_image->Width() : 0);
+    m_rect.bottom = m_rect.top + (m_image ? m_image->Height() : 0);
+    // The area the old image covered is uncovered: the dialog repaints it with the new one.
+    const CRect changed = before.Union(m_rect);
+    m_owner.InvalidateRect(&changed, true);
+    return reinterpret_cast<std::intptr_t>(previous);
+}
+
+char CControl::Mnemonic() const {
+    const std::size_t amp = m_text.find('&');
+    if (amp == std::string::npos || amp + 1 >= m_text.size())
+        return 0;
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(m_text[amp + 1])));
+}
+
+void CControl::Paint(CDC& dc) {
+    if (!IsVisible())
+        return;
+    switch (m_kind) {
+        case ControlKind::StaticBitmap:
+            if (m_image)
+                dc.DrawImage({m_rect.left, m_rect.top}, *m_image);
+            break;
+        case ControlKind::StaticText: {
+            // Colours as the dialog answers its controls' colour requests.
+            dc.FillSolidRect(m_rect, AfxGetApp()->DialogBkColour());
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetTextColor(AfxGetApp()->DialogTextColour());
+            CFont* old = dc.SelectObject(&m_owner.DialogFont());
+            std::int32_t y = m_rect.top;
+            for (const std::string& line : WrapText(dc, m_text, m_rect.Width())) {
+                const CSize extent = dc.GetTextExtent(line);
+                const std::int32_t x = (m_style & SS_CENTER)
+                                           ? m_rect.left + (m_rect.Width() - extent.cx) / 2
+                                           : m_rect.left;
+                dc.TextOut(x, y, line);
+                y += extent.cy;
+            }
+            if (old)
+                dc.SelectObject(old);
+            break;
+        }
+        case ControlKind::PushButton:
+            break;  // the program's buttons are never shown
+    }
+}
+
+// ---- CDialog
+
+CDialog::CDialog(std::uint16_t templateId, CWnd*) : m_templateId(templateId) {}
+CDialog::~CDialog() = default;
+
+bool CDialog::Create() {
+    CWinApp& app = *AfxGetApp();
+    m_template = app.Resources().FindDialog(m_templateId);
+    if (!m_template)
+        return false;
+    m_rect = {0, 0, UnitsToPixelsX(m_template->cx), UnitsToPixelsY(m_template->cy)};
+    if (!app.Backend().OpenWindow({m_rect.Width(), m_rect.Height()}))
+        return false;
+    if (app.Options().fullscreen.value_or(false))
+        app.Backend().SetFullscreen(true);
+    m_canvas = std::make_unique<CCanvas>(m_rect.Width(), m_rect.Height(), app.Backend().Fonts(),
+                                         app.DialogBkColour());
+    // Points at 96 dots per inch, as a character height.
+    m_font.CreateFont(-(m_template->fontPoints * 96 + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                      ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, std::string(m_template->fontName).c_str());
+    for (const DialogControl& d : m_template->controls)
+        m_controls.push_back(std::make_unique<CControl>(*this, d));
+    m_created = true;
+    Dispatch({.message = WM_INITDIALOG});
+    InvalidateRect(nullptr, true);
+    UpdateWindow();
+    return true;
+}
+
+std::intptr_t CDialog::DoModal() {
+    if (!Create())
+        return -1;
+    if (AfxGetApp()->m_pMainWnd == this)
+        AfxGetApp()->ShowLauncherNotice(*this);
+    while (!m_ended && PumpMessage(true)) {
+    }
+    DestroyWindow();
+    return m_ended ? m_endCode : IDCANCEL;
+}
+
+bool CDialog::PumpMessage(bool wait) {
+    CBackend& backend = AfxGetApp()->Backend();
+    CMessage message;
+    if (!backend.NextMessage(message, false)) {
+        if (!wait)
+            return false;
+        // The batch of waiting messages is done: paint and show what it changed before waiting.
+        UpdateWindow();
+        if (!backend.NextMessage(message, true))
+            return false;
+    }
+    CMessage command;
+    if ((message.message == WM_KEYDOWN || message.message == WM_TOUCHTAP) &&
+        TranslateKey(message, command))
+        Dispatch(command);
+    else
+        Dispatch(message);
+    return true;
+}
+
+void CDialog::DestroyWindow() {
+    if (!m_created)
+        return;
+    AfxGetApp()->Backend().CloseWindow();
+    m_created = false;
+}
+
+void CDialog::ToggleFullscreen() {
+    CWinApp& app = *AfxGetApp();
+    // A kiosk's screen stays as it was set.
+    if (!Kiosk())
+        app.Backend().SetFullscreen(!app.Backend().IsFullscreen());
+}
+
+void CDialog::EndDialog(std::intptr_t result) {
+    m_ended = true;
+    m_endCode = result;
+}
+
+bool CDialog::OnInitDialog() {
+    return true;
+}
+
+void CDialog::OnOK() {
+    if (UpdateData(true))
+        EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::UpdateData(bool) {
+    CDataExchange exchange;
+    DoDataExchange(&exchange);
+    return true;
+}
+
+void CDialog::SetWindowText(std::string_view text) {
+    CWnd::SetWindowText(text);
+    AfxGetApp()->Backend().SetTitle(ProgramTextToUtf8(text));
+}
+
+CWnd* CDialog::GetDlgItem(int id) {
+    for (auto& c : m_controls)
+        if (c->GetDlgCtrlID() == id)
+            return c.get();
+    return nullptr;
+}
+
+void CDialog::InvalidateRect(const CRect* rect, bool erase) {
+    const CRect client{0, 0, m_rect.Width(), m_rect.Height()};
+    const CRect area = rect ? rect->Intersect(client) : client;
+    if (area.IsRectEmpty())
+        return;
+    m_invalid = m_invalid.Union(area);
+    m_eraseInvalid = m_eraseInvalid || erase;
+}
+
+void CDialog::InvalidateControl(CControl& control) {
+    if (std::find(m_invalidControls.begin(), m_invalidControls.end(), &control) ==
+        m_invalidControls.end())
+        m_invalidControls.push_back(&control);
+}
+
+std::intptr_t CDialog::SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                                   std::intptr_t lParam) {
+    if (message == WM_SETICON) {
+        AfxGetApp()->Backend().SetIcon(reinterpret_cast<const CSurface*>(lParam),
+                                       wParam == ICON_BIG);
+        return 0;
+    }
+    CMessage m{.message = message};
+    if (message == WM_COMMAND)
+        m.commandId = static_cast<std::uint16_t>(wParam);
+    return Dispatch(m);
+}
+
+bool CDialog::OnWndMsg(const CMessage&, std::intptr_t&) {
+    return false;
+}
+
+std::intptr_t CDialog::Dispatch(const CMessage& message) {
+    const CMessage* outer = std::exchange(m_current, &message);
+    const bool mouseMove = message.message == WM_MOUSEMOVE;
+    if (mouseMove)
+        m_cursorSet = false;
+    std::intptr_t result = 0;
+    if (!OnWndMsg(message, result))
+        DefaultHandling(message);
+    // The standard arrow unless the handler chose a cursor for this move.
+    if (mouseMove && !m_cursorSet)
+        AfxGetApp()->ShowCursor(SystemCursorHandle(SystemCursor::Arrow));
+    m_current = outer;
+    return result;
+}
+
+void CDialog::DefaultHandling(const CMessage& message) {
+    switch (message.message) {
+        case WM_INITDIALOG:
+            OnInitDialog();
+            break;
+        case WM_COMMAND:
+            if (message.commandId == IDOK)
+                OnOK();
+            else if (message.commandId == IDCANCEL)
+                OnCancel();
+            else if (message.commandId == ID_VIEW_FULLSCREEN)
+                ToggleFullscreen();
+            else
+                AfxGetApp()->OnCmdMsg(message.commandId);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
+    command = {.message = WM_COMMAND};
+    if (const Shortcut* shortcut = FindShortcut(key)) {
+        command.commandId = shortcut->command;
+        return true;
+    }
+    if (key.message != WM_KEYDOWN || (key.keyFlags & KEY_REPEAT))
+        return false;
+    // In kiosk neither Enter nor Esc ends the program.
+    if (Kiosk() && (key.key == VK_RETURN || key.key == VK_ESCAPE))
+        return false;
+    if (key.key == VK_RETURN && !(key.keyFlags & KEY_ALT)) {
+        command.commandId = IDOK;
+        return true;
+    }
+    if (key.key == VK_ESCAPE && !(key.keyFlags & KEY_ALT)) {
+        command.commandId = IDCANCEL;
+        return true;
+    }
+    if (key.key == VK_F1) {
+        command.commandId = ID_HELP;
+        return true;
+    }
+    if (key.key == VK_F11 && !(key.keyFlags & MODIFIER_FLAGS)) {
+        command.commandId = ID_VIEW_FULLSCREEN;
+        return true;
+    }
+    if (key.keyFlags & KEY_ALT) {
+        for (const auto& c : m_controls) {
+            if (c->Kind() == ControlKind::PushButton && c->Mnemonic() != 0 &&
+                static_cast<std::uint32_t>(c->Mnemonic()) == key.key) {
+                command.commandId = static_cast<std::uint16_t>(c->GetDlgCtrlID());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CDialog::UpdateWindow() {
+    if (!m_created)
+        return;
+    // A minimised window shows only what the dialog paints itself (its icon): the controls
+    // wait, and once it is restored the whole client area is painted again.
+    const bool iconic = IsIconic();
+    if (!iconic && std::exchange(m_paintedIconic, false))
+        InvalidateRect(nullptr, true);
+    if (!m_invalid.IsRectEmpty()) {
+        m_paintRect = std::exchange(m_invalid, CRect{});
+        if (std::exchange(m_eraseInvalid, false)) {
+            CDC eraser(*m_canvas, m_paintRect);
+            eraser.FillSolidRect(m_paintRect, AfxGetApp()->DialogBkColour());
+        }
+        const CRect painting = m_paintRect;
+        Dispatch({.message = WM_PAINT});
+        m_paintRect = {};
+        m_paintedIconic = m_paintedIconic || iconic;
+        // Controls lie on top of the dialog: those in the painted area paint over it.
+        for (auto& c : m_controls) {
+            if (iconic || c->WindowRect().Intersect(painting).IsRectEmpty())
+                continue;
+            CDC dc(*m_canvas, painting.Intersect(c->WindowRect()));
+            c->Paint(dc);
+        }
+    }
+    if (!iconic) {
+        for (CControl* c : std::exchange(m_invalidControls, {})) {
+            CDC dc(*m_canvas, c->WindowRect());
+            c->Paint(dc);
+        }
+    }
+    const CRect changed = m_canvas->TakeChanged();
+    if (!changed.IsRectEmpty())
+        AfxGetApp()->Backend().Present(m_canvas->Surface(), changed);
+}
+
+// ---- device contexts of a window
+
+CPaintDC::CPaintDC(CWnd* window)
+    : CDC(*window->Dialog()->Canvas(), window->Dialog()->PaintRect()) {}
+
+CClientDC::CClientDC(CWnd* window)
+    : CDC(*window->Dialog()->Canvas(), window->Dialog()->Canvas()->Surface().Bounds()) {}
+
+// ---- CWinApp
+
+CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : "quorvel") {
+    g_app = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool CWinApp::OnCmdMsg(std::uint16_t id) {
+    if (id != ID_HELP)
+        return false;
+    OnHelp();
+    return true;
+}
+
+void CWinApp::SetDialogBkColor(ColourValue background, ColourValue text) {
+    m_dialogBk = background;
+    m_dialogText = text;
+}
+
+const CSurface* CWinApp::LoadIcon(std::uint16_t id) {
+    return m_resources->LoadIcon(id);
+}
+
+void CWinApp::Attach(CBackend& backend, CResourceModule& resources) {
+    m_backend = &backend;
+    m_resources = &resources;
+    resources.FetchMissingFrom(backend);
+    m_commandLine = backend.CommandLine();
+    m_options = ParseProgramOptions(m_commandLine);
+    m_launcherMessage = backend.LauncherMessage();
+}
+
+void CWinApp::ShowLauncherNotice(CWnd& owner) {
+    const CLauncherMessage message = std::exchange(m_launcherMessage, {});
+    if (!message.text.empty())
+        owner.MessageBox(message.text.c_str(), "Quorvel", MB_OK);
+}
+
+CursorHandle CWinApp::ShowCursor(CursorHandle cursor) {
+    m_backend->SetCursor(cursor);
+    return std::exchange(m_cursor, cursor);
+}
+
+CWinApp* AfxGetApp() {
+    return g_app;
+}
+ModuleHandle AfxGetInstanceHandle() {
+    return &g_app->Resources();
+}
+
+int AfxMessageBox(const char* text, std::uint32_t type) {
+    if (CWnd* main = g_app->m_pMainWnd)
+        return main->MessageBox(text, "Quorvel", type);
+    CDesktopWnd desktop;
+    return desktop.MessageBox(text, "Quorvel", type);
+}
+
+const char* GetCommandLineA() {
+    return g_app->CommandLine().c_str();
+}
+
+BitmapHandle LoadBitmap(ModuleHandle instance, std::uint16_t id) {
+    return instance ? instance->LoadBitmap(id) : nullptr;
+}
+
+CursorHandle LoadCursor(ModuleHandle instance, std::uint16_t id) {
+    if (instance)
+        return instance->LoadCursor(id);
+    if (id == IDC_SIZEWE)
+        return SystemCursorHandle(SystemCursor::SizeWE);
+    if (id == IDC_ARROW)
+        return SystemCursorHandle(SystemCursor::Arrow);
+    return nullptr;
+}
+
+CursorHandle SetCursor(CursorHandle cursor) {
+    if (CWnd* main = g_app->m_pMainWnd)
+        main->Dialog()->NoteCursorSet();
+    return g_app->ShowCursor(cursor);
+}
+
+std::int32_t TouchReach(std::int32_t cssPixels) {
+    const double scale = g_app->Backend().TouchScale();
+    return scale > 0 ? static_cast<std::int32_t>(cssPixels / scale + 1e-9) : cssPixels;
+}
+
+bool DirectSoundCreate(CSoundDevice** device) {
+    *device = g_app->Backend().SoundDevice();
+    return *device != nullptr;
+}
+
+int AfxWinMain(CBackend& backend, CResourceModule& resources) {
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    app->Attach(backend, resources);
+    // A launcher that could not prepare the program's folder leaves its failure to be read,
+    // and nothing to run.
+    if (const CLauncherMessage message = backend.LauncherMessage(); message.failure) {
+        AfxMessageBox(message.text.c_str());
+        return 1;
+    }
+    app->InitInstance();
+    return 0;
+}

@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Windows of the framework: the application object, the modal dialog with its controls and its
+// message map, and the services a window offers its handlers.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "framework/backend.h"
+#include "framework/gdi.h"
+#include "framework/messages.h"
+#include "program/program_options.h"
+#include "framework/resources.h"
+
+constexpr std::uint32_t MB_OK = 0x0;
+constexpr std::uint32_t STM_SETIMAGE = 0x0172;
+constexpr std::uint32_t IMAGE_BITMAP = 0;
+constexpr std::uint32_t WM_SETICON = 0x0080;
+constexpr std::uint32_t ICON_SMALL = 0;
+constexpr std::uint32_t ICON_BIG = 1;
+constexpr int SM_CXICON = 11;
+constexpr int SM_CYICON = 12;
+
+int GetSystemMetrics(int index);
+
+// Splits text into lines that fit the width, breaking between words; a word wider than the
+// width stands on a line of its own.
+std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width);
+
+class CDialog;
+class CWinApp;
+
+// A message-map line: a message (and, for WM_COMMAND, the command id) and the handler that
+// takes it. Handlers have the shapes the messages need.
+template <class T>
+struct MessageMapEntry {
+    using Plain = void (T::*)();
+    using Mouse = void (T::*)(std::uint32_t keyFlags, CPoint point);
+    using Query = CursorHandle (T::*)();
+    std::uint32_t message;
+    std::uint16_t commandId;
+    std::variant<Plain, Mouse, Query> handler;
+};
+
+template <class T>
+bool DispatchMessageMap(T& target, std::span<const MessageMapEntry<T>> map, const CMessage& m,
+                        std::intptr_t& result) {
+    for (const MessageMapEntry<T>& e : map) {
+        if (e.message != m.message || (m.message == WM_COMMAND && e.commandId != m.commandId))
+            continue;
+        if (auto* plain = std::get_if<typename MessageMapEntry<T>::Plain>(&e.handler))
+            (target.*(*plain))();
+        else if (auto* mouse = std::get_if<typename MessageMapEntry<T>::Mouse>(&e.handler))
+            (target.*(*mouse))(m.keyFlags, m.point);
+        else if (auto* query = std::get_if<typename MessageMapEntry<T>::Query>(&e.handler))
+            result = reinterpret_cast<std::intptr_t>((target.*(*query))());
+        return true;
+    }
+    return false;
+}
+
+class CWnd {
+public:
+    virtual ~CWnd() = default;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    // The child control with the id, or null.
+    virtual CWnd* GetDlgItem(int id);
+    virtual void SetWindowText(std::string_view text);
+    const std::string& GetWindowText() const { return m_text; }
+    virtual void InvalidateRect(const CRect* rect, bool erase);
+    int MessageBox(const char* text, const char* caption = nullptr, std::uint32_t type = MB_OK);
+    // The window's default handling of the message being handled now.
+    std::intptr_t Default();
+    bool IsIconic() const;
+    virtual std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                                      std::intptr_t lParam);
+    void GetClientRect(CRect* rect) const;
+    // Position and size in the parent's client area (the dialog's own: its client area).
+    const CRect& WindowRect() const { return m_rect; }
+    int GetDlgCtrlID() const { return m_id; }
+    virtual CDialog* Dialog() = 0;
+
+protected:
+    CWnd() = default;
+
+    int m_id = 0;
+    CRect m_rect;
+    std::string m_text;
+};
+
+// A child control of a dialog: static text, static bitmap or push button.
+class CControl final : public CWnd {
+public:
+    CControl(CDialog& owner, const DialogControl& definition);
+
+    void SetWindowText(std::string_view text) override;
+    void InvalidateRect(const CRect* rect, bool erase) override;
+    std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
+    CDialog* Dialog() override { return &m_owner; }
+
+    ControlKind Kind() const { return m_kind; }
+    bool IsVisible() const { return (m_style & WS_VISIBLE) != 0; }
+    BitmapHandle Image() const { return m_image; }
+    // The Alt letter of a button's caption ("&Esci": E), or 0.
+    char Mnemonic() const;
+    void Paint(CDC& dc);
+
+private:
+    CDialog& m_owner;
+    ControlKind m_kind;
+    std::uint32_t m_style;
+    BitmapHandle m_image = nullptr;
+};
+
+class CDataExchange {};
+
+class CDialog : public CWnd {
+public:
+    CDialog(std::uint16_t templateId, CWnd* parent);
+    ~CDialog() override;
+
+    // Creates the window, runs the modal loop until EndDialog, destroys the window and returns
+    // the end code; -1 when the dialog cannot be created.
+    std::intptr_t DoModal();
+
+    // The steps the modal loop is made of, for tests that drive a dialog message by message.
+    bool Create();
+    // Handles one input message. With wait, paints what the messages so far changed before it
+    // waits for the next. False when there was none, or the window system has gone.
+    bool PumpMessage(bool wait);
+    // Paints what is invalid and presents what changed.
+    void UpdateWindow();
+    void DestroyWindow();
+    bool IsEnded() const { return m_ended; }
+    std::intptr_t EndCode() const { return m_endCode; }
+
+    // Only marks the end: the handler that called it runs on, and the loop stops after the
+    // message in hand.
+    void EndDialog(std::intptr_t result);
+
+    virtual bool OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    virtual void DoDataExchange(CDataExchange*) {}
+    // F11's command: the whole screen or the window, except in a kiosk.
+    void ToggleFullscreen();
+    bool UpdateData(bool saveAndValidate);
+
+    CWnd* GetDlgItem(int id) override;
+    // The title that panels and window lists show.
+    void SetWindowText(std::string_view text) override;
+    void InvalidateRect(const CRect* rect, bool erase) override;
+    std::intptr_t SendMessage(std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) override;
+    CDialog* Dialog() override { return this; }
+
+    // For the framework and the paint device context.
+    CCanvas* Canvas() { return m_canvas.get(); }
+    const CRect& PaintRect() const { return m_paintRect; }
+    const DialogTemplate* Template() const { return m_template; }
+    CFont& DialogFont() { return m_font; }
+    void InvalidateControl(CControl& control);
+    void NoteCursorSet() { m_cursorSet = true; }
+    std::span<const std::unique_ptr<CControl>> Controls() const { return m_controls; }
+
+protected:
+    // The derived dialog's message map; true when it handled the message.
+    virtual bool OnWndMsg(const CMessage& message, std::intptr_t& result);
+
+private:
+    std::intptr_t Dispatch(const CMessage& message);
+    void DefaultHandling(const CMessage& message);
+    // The command of a key (Enter, Esc, F1, an Alt mnemonic, a shortcut) or of a touch tap.
+    bool TranslateKey(const CMessage& key, CMessage& command) const;
+
+    std::uint16_t m_templateId;
+    const DialogTemplate* m_template = nullptr;
+    std::unique_ptr<CCanvas> m_canvas;
+    std::vector<std::unique_ptr<CControl>> m_controls;
+    CFont m_font;
+    CRect m_invalid;
+    bool m_eraseInvalid = false;
+    std::vector<CControl*> m_invalidControls;
+    CRect m_paintRect;
+    const CMessage* m_current = nullptr;
+    bool m_cursorSet = false;
+    bool m_paintedIconic = false;  // painted while minimised: all to paint again when restored
+    bool m_created = false;
+    bool m_ended = false;
+    std::intptr_t m_endCode = 0;
+};
+
+// The paint device context: clipped to the area being painted, which it validates.
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(CWnd* window);
+};
+
+// A device context over the whole client area, for drawing outside painting.
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CWnd* window);
+};
+
+class CWinApp {
+public:
+    // The one application object registers itself here; a null name takes the default.
+    explicit CWinApp(const char* appName = nullptr);
+    virtual ~CWinApp();
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    virtual bool InitInstance() { return false; }
+    // Commands that no window handled.
+    virtual bool OnCmdMsg(std::uint16_t id);
+    void OnHelp() {}  // the program has no help file to show
+
+    void SetDialogBkColor(ColourValue background, ColourValue text);
+    ColourValue DialogBkColour() const { return m_dialogBk; }
+    ColourValue DialogTextColour() const { return m_dialogText; }
+    const CSurface* LoadIcon(std::uint16_t id);
+
+    // The window system and the program's resources, set by the entry point.
+    void Attach(CBackend& backend, CResourceModule& resources);
+    CBackend& Backend() { return *m_backend; }
+    CResourceModule& Resources() { return *m_resources; }
+    const std::string& AppName() const { return m_appName; }
+    const std::string& CommandLine() const { return m_commandLine; }
+    // The flags before the scene, read from the command line once it is attached.
+    const CProgramOptions& Options() const { return m_options; }
+    // Shows what the launcher left to read, once, in a box owned by the window.
+    void ShowLauncherNotice(CWnd& owner);
+    // Shows the cursor and returns the one shown before.
+    CursorHandle ShowCursor(CursorHandle cursor);
+    CursorHandle Cursor() const { return m_cursor; }
+
+    CWnd* m_pMainWnd = nullptr;
+
+private:
+    std::string m_appName;
+    CBackend* m_backend = nullptr;
+    CResourceModule* m_resources = nullptr;
+    std::string m_commandLine;
+    CProgramOptions m_options;
+    CLauncherMessage m_launcherMessage;
+    CursorHandle m_cursor = nullptr;
+    ColourValue m_dialogBk = RGB(255, 255, 255);
+    ColourValue m_dialogText = RGB(0, 0, 0);
+};
+
+CWinApp* AfxGetApp();
+ModuleHandle AfxGetInstanceHandle();
+// A box owned by the main window, or by the desktop when there is none.
+int AfxMessageBox(const char* text, std::uint32_t type = MB_OK);
+// The program's 8-bit text (the Western code page: Latin-1, with typographic punctuation such as
+// the dash 0x96 where Latin-1 has control codes) in UTF-8.
+std::string ProgramTextToUtf8(std::string_view text);
+const char* GetCommandLineA();
+BitmapHandle LoadBitmap(ModuleHandle instance, std::uint16_t id);
+// With a null module, the system cursor of that id (IDC_SIZEWE, IDC_ARROW).
+CursorHandle LoadCursor(ModuleHandle instance, std::uint16_t id);
+// Returns the cursor shown before.
+CursorHandle SetCursor(CursorHandle cursor);
+// A finger's reach of so many CSS pixels (about a quarter of a millimetre each, whatever the
+// picture's scale) in client pixels, rounded down.
+std::int32_t TouchReach(std::int32_t cssPixels);
+
+// The default sound device, which lives as long as the program; false when there is none.
+bool DirectSoundCreate(CSoundDevice** device);
+
+// Runs the application object on a backend: what the entry point of the program calls.
+int AfxWinMain(CBackend& backend, CResourceModule& resources);

@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// The framework's own images of the system's arrow and west-east cursors.
-#pragma once
-
-#include "platform/resources.h"
-#include "platform/surface.h"
-
-// The image of the arrow or the west-east cursor; null for any other shape.
-const CCursorImage* SystemCursorImage(SystemCursor shape);

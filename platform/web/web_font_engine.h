@@ -1,9 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-// Fonts of the browser backend: the page's canvas text in its one web font.
-#pragma once
-
-#include <memory>
-
-#include "platform/font_engine.h"
-
-std::unique_ptr<CFontEngine> CreateWebFontEngine();
