@@ -1,13 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program's entry point on the real backend: without a display it says so in one line and
-// fails; otherwise it runs the program.
+// The program's entry point on the desktop: without a display it says so in one line and
+// fails; otherwise it runs the program on the SDL backend, with the class folder it runs in.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <utility>
 
-#include "program/program_entry.h"
 #include "backends/sdl/sdl_backend.h"
+#include "program/program_entry.h"
+#include "program/program_host.h"
 #include "sound_import/folder_class_sounds.h"
+
+namespace {
+
+// The desktop's side of the program: the launcher's words come in the environment, the
+// composition's code is kept in the class folder (by the program itself), and the class's own
+// sounds are kept in the folder the program runs in, as the launcher keeps them.
+class CDesktopHost final : public CProgramHost {
+public:
+    CDesktopHost()
+        : m_classSounds(std::filesystem::current_path(m_noFolder),
+                        CFolderClassSounds::FindInstalledSounds()) {}
+
+    CLauncherMessage LauncherMessage() const override {
+        // The launcher's side: launcher/failure_box.h.
+        for (const auto& [variable, failure] : {std::pair{"QUORVEL_LAUNCHER_FAILURE", true},
+                                                std::pair{"QUORVEL_LAUNCHER_NOTICE", false}})
+            if (const char* text = std::getenv(variable); text && *text)
+                return {text, failure};
+        return {};
+    }
+    CClassSoundStore* ClassSounds() override { return &m_classSounds; }
+
+private:
+    std::error_code m_noFolder;  // a folder that is gone leaves the class's sounds nowhere to go
+    CFolderClassSounds m_classSounds;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CSdlBackend backend(argc, argv);
@@ -15,10 +45,6 @@ int main(int argc, char** argv) {
         std::fputs("quorvel: nessuno schermo su cui aprire la finestra\n", stderr);
         return 1;
     }
-    // The class's own sounds are kept in the folder the program runs in, as the launcher keeps
-    // them.
-    std::error_code ec;
-    backend.SetClassSounds(std::make_unique<CFolderClassSounds>(
-        std::filesystem::current_path(ec), CFolderClassSounds::FindInstalledSounds()));
-    return RunProgram(backend);
+    CDesktopHost host;
+    return RunProgram(backend, host);
 }

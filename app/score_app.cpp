@@ -2,6 +2,8 @@
 // The application object and the program's entry on a backend.
 #include "app/score_app.h"
 
+#include <utility>
+
 #include "app/score_dlg.h"
 #include "program/program_entry.h"
 #include "resources/resource_script.h"
@@ -9,7 +11,7 @@
 CScoreApp theApp;
 
 CScoreApp::CScoreApp()
-    : CWinApp(nullptr), m_programResources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {}
+    : CWinApp("Quorvel"), m_programResources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {}
 CScoreApp::~CScoreApp() = default;
 
 bool CScoreApp::OnCmdMsg(std::uint16_t id) {
@@ -22,6 +24,15 @@ bool CScoreApp::OnCmdMsg(std::uint16_t id) {
 }
 
 bool CScoreApp::InitInstance() {
+    // A launcher that could not prepare the program's folder leaves its failure to be read,
+    // and nothing to run.
+    const CLauncherMessage message = m_host->LauncherMessage();
+    if (message.failure) {
+        AfxMessageBox(message.text.c_str());
+        m_exitStatus = 1;
+        return false;
+    }
+    m_launcherNotice = message;
     auto dialog = std::make_unique<CScoreDlg>(nullptr);
     m_pMainWnd = dialog.get();
     SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
@@ -30,6 +41,24 @@ bool CScoreApp::InitInstance() {
     return false;
 }
 
-int RunProgram(CBackend& backend) {
-    return AfxWinMain(backend, theApp.m_programResources);
+void CScoreApp::ShowLauncherNotice(CWnd& owner) {
+    const CLauncherMessage message = std::exchange(m_launcherNotice, {});
+    if (!message.text.empty())
+        owner.MessageBox(message.text.c_str(), "Quorvel", MB_OK);
+}
+
+void CScoreApp::Attach(CBackend& backend, CProgramHost& host, CResourceModule& resources) {
+    m_host = &host;
+    m_options = ParseProgramOptions(backend.CommandLine());
+    m_exitStatus = 0;
+    SetWindowOptions({.scale = m_options.scale,
+                      .fullscreen = m_options.fullscreen.value_or(false),
+                      .kiosk = m_options.kiosk.value_or(false)});
+    CWinApp::Attach(backend, resources);
+}
+
+int RunProgram(CBackend& backend, CProgramHost& host) {
+    theApp.Attach(backend, host, theApp.m_programResources);
+    theApp.InitInstance();
+    return theApp.ExitInstance();
 }

@@ -2,6 +2,8 @@
 // The main dialog's construction, message map and initialisation.
 #include "app/score_dlg.h"
 
+#include "app/score_app.h"
+
 #include "audio/wave_clip.h"
 
 const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
@@ -36,6 +38,11 @@ CursorHandle CScoreDlg::OnQueryDragIcon() {
     return reinterpret_cast<CursorHandle>(m_hIcon);
 }
 
+// What the launcher left to read shows over the program as it starts.
+void CScoreDlg::OnModalStart() {
+    theApp.ShowLauncherNotice(*this);
+}
+
 bool CScoreDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<std::intptr_t>(m_hIcon));
@@ -66,7 +73,7 @@ bool CScoreDlg::OnInitDialog() {
     SetWindowText(SceneTable::titles[m_nScene]);
 
     RemoveLeftovers();
-    const bool refused = !OpenScoreCode(AfxGetApp()->Options().score);  // opening is no step
+    const bool refused = !OpenScoreCode(theApp.Options().score);  // opening is no step
 
     SetStaticBitmap(IDC_SCENE_PICTURE, m_awScenePictures[m_nScene]);
     SetStaticBitmap(IDC_SCENE_LABEL, m_awSceneLabels[m_nScene]);

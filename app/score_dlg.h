@@ -80,6 +80,7 @@ public:
 
     // ---- start-up and end
     bool OnInitDialog() override;
+    void OnModalStart() override;
     void DoDataExchange(CDataExchange* exchange) override;
     CursorHandle OnQueryDragIcon();
     std::intptr_t SetStaticBitmap(std::uint16_t controlId, std::uint16_t bitmapId);

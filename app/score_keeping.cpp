@@ -2,6 +2,7 @@
 // Work that is kept: a composition opened from its code at the start, its code kept after every
 // step (in the class folder's partiture/USER/SCENE.txt, and where the platform has one in the
 // page's address), and the code of each recording's score beside it.
+#include "app/score_app.h"
 #include "app/score_dlg.h"
 #include "class_folder/kept_files.h"
 #include "score/score_code.h"
@@ -39,7 +40,7 @@ void CScoreDlg::KeepScore() {
         return;
     m_sKeptCode = code;
     CBackend& backend = AfxGetApp()->Backend();
-    backend.ShowScoreCode(code);
+    theApp.Host().ShowScoreCode(code);
     const std::string file = KeptScoreFile(backend.LoginName(), m_apszSceneFiles[m_nScene]);
     if (!file.empty())
         backend.Files().KeepText(file, code + "\n");

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         CWebBackend backend(argc, argv);
-        status = RunProgram(backend);
+        status = RunProgram(backend, backend);
     }  // the sound stops with the backend
     TellPageProgramEnded();
     return status;

@@ -80,7 +80,7 @@ public:
         : m_resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
         m_backend.SetSoundDevice(std::make_unique<CHeadlessSoundDevice>());
         RegionTable = InitialRegions();
-        theApp.Attach(m_backend, m_resources);
+        theApp.Attach(m_backend, m_backend, m_resources);
         theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
         dialog = std::make_unique<CScoreDlg>(nullptr);
         theApp.m_pMainWnd = dialog.get();

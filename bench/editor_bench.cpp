@@ -35,7 +35,7 @@ public:
             sound = device.get();
             backend.SetSoundDevice(std::move(device));
         }
-        theApp.Attach(backend, resources);
+        theApp.Attach(backend, backend, resources);
         theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
         dialog = std::make_unique<CScoreDlg>(nullptr);
         theApp.m_pMainWnd = dialog.get();

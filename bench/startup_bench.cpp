@@ -18,6 +18,7 @@
 #include "app/score_dlg.h"
 #include "backends/sdl/sdl_backend.h"
 #include "backends/sdl/sdl_baseline.h"
+#include "program/program_host.h"
 #include "resources/resource_script.h"
 
 extern char** environ;
@@ -35,7 +36,8 @@ bool ProgramFirstFrame() {
     if (!backend.HasDisplay())
         return false;
     CResourceModule resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile);
-    theApp.Attach(backend, resources);
+    CProgramHost host;  // a start without the launcher's words or the class's sounds
+    theApp.Attach(backend, host, resources);
     theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
     RegionTable = InitialRegions();
     CScoreDlg dialog(nullptr);

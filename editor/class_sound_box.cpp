@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 
+#include "app/score_app.h"
 #include "app/score_dlg.h"
 #include "audio/wav_format.h"
 #include "framework/latin1.h"
@@ -87,7 +88,7 @@ void CClassSoundBox::OnCommand(std::uint16_t id) {
             break;
         case IDC_CS_FROM_FILE:
             // Where there is a picker, a dropped file is taken all the same.
-            if (AfxGetApp()->Backend().ChooseSoundFile())
+            if (theApp.Host().ChooseSoundFile())
                 Say("Scegli il file del suono (WAV, FLAC, Ogg, Opus o MP3), o trascinalo qui.");
             else
                 Say("Trascina qui il file del suono (WAV, FLAC, Ogg, Opus o MP3), da una "
@@ -121,7 +122,9 @@ void CClassSoundBox::StartRecording() {
     std::string error;
     m_capture = AfxGetApp()->Backend().OpenCapture(error);
     if (!m_capture) {
-        Say(error);
+        Say(error.empty() ? "Il microfono non è disponibile: collegane uno, controlla che il "
+                            "sistema lo veda e premi di nuovo Registra."
+                          : error);
         return;
     }
     m_recorded.clear();
@@ -159,7 +162,7 @@ void CClassSoundBox::StopRecording() {
 }
 
 void CClassSoundBox::TakeFile(const std::string& path) {
-    CClassSoundStore* store = AfxGetApp()->Backend().ClassSounds();
+    CClassSoundStore* store = theApp.Host().ClassSounds();
     std::vector<float> samples;
     bool longer = false;
     std::string error;
@@ -191,7 +194,7 @@ void CClassSoundBox::Offer(std::vector<float> samples, bool longer, const std::s
 }
 
 void CClassSoundBox::Use() {
-    CClassSoundStore* store = AfxGetApp()->Backend().ClassSounds();
+    CClassSoundStore* store = theApp.Host().ClassSounds();
     std::string notice, error;
     if (!store || !store->Keep(m_dialog.m_apszEffectFiles[m_effect], m_candidate, notice, error)) {
         Say(error);
@@ -202,7 +205,7 @@ void CClassSoundBox::Use() {
 }
 
 void CClassSoundBox::Original() {
-    CClassSoundStore* store = AfxGetApp()->Backend().ClassSounds();
+    CClassSoundStore* store = theApp.Host().ClassSounds();
     std::string error;
     if (!store || !store->Restore(m_dialog.m_apszEffectFiles[m_effect], error)) {
         Say(error);

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/class_sounds.h"
+#include "framework/capture_device.h"
 #include "framework/modal_box.h"
+#include "program/class_sounds.h"
 
 class CScoreDlg;
 

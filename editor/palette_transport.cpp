@@ -3,6 +3,7 @@
 // the pointing hand over them, and the Exit command.
 #include <algorithm>
 
+#include "app/score_app.h"
 #include "app/score_dlg.h"
 
 namespace {
@@ -83,7 +84,7 @@ void CScoreDlg::OnMouseMove(std::uint32_t, CPoint point) {
 
 void CScoreDlg::OnExit() {
     // In kiosk the class cannot leave by accident: Ctrl+Alt+Q ends the program instead.
-    if (AfxGetApp()->Options().kiosk.value_or(false))
+    if (theApp.Options().kiosk.value_or(false))
         return;
     ShutdownAudio();
     CDialog::OnOK();

@@ -3,8 +3,6 @@
 #include "framework/backend.h"
 
 std::unique_ptr<CCaptureDevice> CBackend::OpenCapture(std::string& error) {
-    error =
-        "Il microfono non è disponibile: collegane uno, controlla che il sistema lo veda e premi "
-        "di nuovo Registra.";
+    error.clear();  // no microphone here, and nothing more to say of it
     return nullptr;
 }

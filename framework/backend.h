@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/class_sounds.h"
+#include "framework/capture_device.h"
 #include "framework/file_system.h"
 #include "framework/font_engine.h"
 #include "framework/geometry.h"
@@ -20,14 +20,6 @@
 #include "framework/surface.h"
 
 class CWnd;
-
-// What the program's launcher left for the user to read, for a start from the menu where no
-// terminal shows its words: a notice shown over the program as it starts, or a failure shown
-// alone before the program ends. The text is the program's 8-bit text; empty for none.
-struct CLauncherMessage {
-    std::string text;
-    bool failure = false;
-};
 
 class CBackend {
 public:
@@ -40,7 +32,6 @@ public:
     // The default output device, opened at the first call and kept until the backend ends;
     // null when there is none.
     virtual CSoundDevice* SoundDevice() = 0;
-    virtual CLauncherMessage LauncherMessage() const { return {}; }
 
     // Opens the main window with a client area of the given size; false when there is no
     // display to open it on.
@@ -72,23 +63,15 @@ public:
     // The user's login name, which keeps each user's work apart in a shared class folder; empty
     // where there is none.
     virtual std::string LoginName() const { return {}; }
-    // Keeps the composition's code where this platform reopens it from (the browser's address);
-    // nothing where the program's folder keeps it instead.
-    virtual void ShowScoreCode(std::string_view code) { (void)code; }
 
     // A modal box owned by the window with the text, the caption and one OK button; returns
     // IDOK when closed.
     virtual int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                            std::uint32_t type) = 0;
 
-    // The class's own sounds. The microphone, opened now (asking the user where the platform
-    // asks); null with the reason in Italian when there is none or it is refused.
+    // The microphone, opened now (asking the user where the platform asks); null when there is
+    // none or it is refused, with the reason in Italian where the platform knows one.
     virtual std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error);
-    // Offers the platform's file picker for a sound; its choice comes as WM_DROPFILES. False
-    // where there is none (the desktop takes a dropped file instead).
-    virtual bool ChooseSoundFile() { return false; }
-    // Null where a class's sounds cannot be kept.
-    virtual CClassSoundStore* ClassSounds() { return nullptr; }
 
     // A resource the build left beside the program rather than in it (the browser fetches the
     // scenes' pictures from its site when one is shown); empty where there is none.

@@ -52,7 +52,7 @@ constexpr char16_t WESTERN_HIGH[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool Kiosk() {
-    return AfxGetApp()->Options().kiosk.value_or(false);
+    return AfxGetApp()->WindowOptions().kiosk;
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ bool CDialog::Create() {
     m_rect = {0, 0, UnitsToPixelsX(m_template->cx), UnitsToPixelsY(m_template->cy)};
     if (!app.Backend().OpenWindow({m_rect.Width(), m_rect.Height()}))
         return false;
-    if (app.Options().fullscreen.value_or(false))
+    if (app.WindowOptions().fullscreen)
         app.Backend().SetFullscreen(true);
     m_canvas = std::make_unique<CCanvas>(m_rect.Width(), m_rect.Height(), app.Backend().Fonts(),
                                          app.DialogBkColour());
@@ -252,8 +252,7 @@ bool CDialog::Create() {
 std::intptr_t CDialog::DoModal() {
     if (!Create())
         return -1;
-    if (AfxGetApp()->m_pMainWnd == this)
-        AfxGetApp()->ShowLauncherNotice(*this);
+    OnModalStart();
     while (!m_ended && PumpMessage(true)) {
     }
     DestroyWindow();
@@ -483,7 +482,7 @@ CClientDC::CClientDC(CWnd* window)
 
 // ---- CWinApp
 
-CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : "quorvel") {
+CWinApp::CWinApp(const char* appName) : m_appName(appName ? appName : "") {
     g_app = this;
 }
 
@@ -513,14 +512,6 @@ void CWinApp::Attach(CBackend& backend, CResourceModule& resources) {
     m_resources = &resources;
     resources.FetchMissingFrom(backend);
     m_commandLine = backend.CommandLine();
-    m_options = ParseProgramOptions(m_commandLine);
-    m_launcherMessage = backend.LauncherMessage();
-}
-
-void CWinApp::ShowLauncherNotice(CWnd& owner) {
-    const CLauncherMessage message = std::exchange(m_launcherMessage, {});
-    if (!message.text.empty())
-        owner.MessageBox(message.text.c_str(), "Quorvel", MB_OK);
 }
 
 CursorHandle CWinApp::ShowCursor(CursorHandle cursor) {
@@ -537,9 +528,9 @@ ModuleHandle AfxGetInstanceHandle() {
 
 int AfxMessageBox(const char* text, std::uint32_t type) {
     if (CWnd* main = g_app->m_pMainWnd)
-        return main->MessageBox(text, "Quorvel", type);
+        return main->MessageBox(text, g_app->AppName().c_str(), type);
     CDesktopWnd desktop;
-    return desktop.MessageBox(text, "Quorvel", type);
+    return desktop.MessageBox(text, g_app->AppName().c_str(), type);
 }
 
 const char* GetCommandLineA() {
@@ -581,12 +572,6 @@ int AfxWinMain(CBackend& backend, CResourceModule& resources) {
     if (!app)
         return 1;
     app->Attach(backend, resources);
-    // A launcher that could not prepare the program's folder leaves its failure to be read,
-    // and nothing to run.
-    if (const CLauncherMessage message = backend.LauncherMessage(); message.failure) {
-        AfxMessageBox(message.text.c_str());
-        return 1;
-    }
     app->InitInstance();
-    return 0;
+    return app->ExitInstance();
 }

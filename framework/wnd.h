@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,7 +15,6 @@
 #include "framework/backend.h"
 #include "framework/gdi.h"
 #include "framework/messages.h"
-#include "program/program_options.h"
 #include "framework/resources.h"
 
 constexpr std::uint32_t MB_OK = 0x0;
@@ -147,6 +147,8 @@ public:
     void EndDialog(std::intptr_t result);
 
     virtual bool OnInitDialog();
+    // Once the modal dialog is created and painted, before its loop takes any input.
+    virtual void OnModalStart() {}
     virtual void OnOK();
     virtual void OnCancel();
     virtual void DoDataExchange(CDataExchange*) {}
@@ -210,15 +212,26 @@ public:
     explicit CClientDC(CWnd* window);
 };
 
+// How the program wants its window, given before the first one opens.
+struct CWindowOptions {
+    std::optional<double> scale;  // the picture's scale asked for; the largest that fits if none
+    bool fullscreen = false;
+    // The class cannot leave by accident: Enter, Esc and F11 do not end the dialog nor leave the
+    // full screen; Ctrl+Alt+Q still ends it.
+    bool kiosk = false;
+};
+
 class CWinApp {
 public:
-    // The one application object registers itself here; a null name takes the default.
+    // The one application object registers itself here; its name is the caption of its boxes.
     explicit CWinApp(const char* appName = nullptr);
     virtual ~CWinApp();
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
     virtual bool InitInstance() { return false; }
+    // The process's exit status, once InitInstance has returned.
+    virtual int ExitInstance() { return 0; }
     // Commands that no window handled.
     virtual bool OnCmdMsg(std::uint16_t id);
     void OnHelp() {}  // the program has no help file to show
@@ -234,10 +247,8 @@ public:
     CResourceModule& Resources() { return *m_resources; }
     const std::string& AppName() const { return m_appName; }
     const std::string& CommandLine() const { return m_commandLine; }
-    // The flags before the scene, read from the command line once it is attached.
-    const CProgramOptions& Options() const { return m_options; }
-    // Shows what the launcher left to read, once, in a box owned by the window.
-    void ShowLauncherNotice(CWnd& owner);
+    const CWindowOptions& WindowOptions() const { return m_windowOptions; }
+    void SetWindowOptions(const CWindowOptions& options) { m_windowOptions = options; }
     // Shows the cursor and returns the one shown before.
     CursorHandle ShowCursor(CursorHandle cursor);
     CursorHandle Cursor() const { return m_cursor; }
@@ -249,8 +260,7 @@ private:
     CBackend* m_backend = nullptr;
     CResourceModule* m_resources = nullptr;
     std::string m_commandLine;
-    CProgramOptions m_options;
-    CLauncherMessage m_launcherMessage;
+    CWindowOptions m_windowOptions;
     CursorHandle m_cursor = nullptr;
     ColourValue m_dialogBk = RGB(255, 255, 255);
     ColourValue m_dialogText = RGB(0, 0, 0);

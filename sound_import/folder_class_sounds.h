@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "class_folder/sound_names.h"
-#include "framework/class_sounds.h"
+#include "program/class_sounds.h"
 
 class CFolderClassSounds final : public CClassSoundStore {
 public:

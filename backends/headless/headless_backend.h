@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/backend.h"
+#include "program/program_host.h"
 
 // A monospaced stand-in font: every character is a filled box in a cell of fixed width, so
 // that tests know every text's extent and pixels.
@@ -27,7 +28,9 @@ struct CRecordedMessageBox {
     bool ownedByMainWindow = false;
 };
 
-class CHeadlessBackend final : public CBackend {
+// The program's host too, so that a test sets up the launcher's message and the class's sounds
+// on the one object.
+class CHeadlessBackend final : public CBackend, public CProgramHost {
 public:
     explicit CHeadlessBackend(std::string commandLine = "quorvel");
 

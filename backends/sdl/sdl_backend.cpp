@@ -39,17 +39,17 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/gdi.h"
-#include "posix/login_name.h"
-#include "framework/picture_scale.h"
 #include "backends/sdl/sdl_capture_device.h"
 #include "backends/sdl/sdl_font_engine.h"
 #include "backends/sdl/sdl_present.h"
 #include "backends/sdl/sdl_sound_device.h"
 #include "backends/sdl/sdl_x11_errors.h"
 #include "backends/sdl/sdl_x11_window.h"
+#include "framework/gdi.h"
+#include "framework/picture_scale.h"
 #include "framework/system_cursors.h"
 #include "framework/wnd.h"
+#include "posix/login_name.h"
 
 namespace {
 
@@ -290,7 +290,7 @@ CRect CSdlBackend::PlaceWindow(CSize client) {
         SDL_GetDisplayBounds(0, &usable);
     const CRect area{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
     const char* setting = std::getenv("QUORVEL_SCALE");
-    const CScaleRequest request = RequestedScale(AfxGetApp()->Options().scale, setting);
+    const CScaleRequest request = RequestedScale(AfxGetApp()->WindowOptions().scale, setting);
     if (request.badSetting)
         std::fprintf(stderr,
                      "quorvel: QUORVEL_SCALE=%s non è una scala (un numero come 1.5): "
@@ -369,15 +369,6 @@ void CSdlBackend::SetTitle(std::string_view utf8) {
     m_title = utf8;
     if (m_window && !SetX11WindowTitle(m_window.get(), m_title))
         SDL_SetWindowTitle(m_window.get(), m_title.c_str());
-}
-
-CLauncherMessage CSdlBackend::LauncherMessage() const {
-    // The launcher's side: launcher/failure_box.h.
-    for (const auto& [variable, failure] :
-         {std::pair{"QUORVEL_LAUNCHER_FAILURE", true}, std::pair{"QUORVEL_LAUNCHER_NOTICE", false}})
-        if (const char* text = std::getenv(variable); text && *text)
-            return {text, failure};
-    return {};
 }
 
 void CSdlBackend::SetIcon(const CSurface* icon, bool big) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_present.h"
 #include "framework/backend.h"
 #include "framework/click_counter.h"
-#include "backends/sdl/sdl_present.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -39,7 +39,6 @@ public:
     void CloseWindow() override;
     void SetIcon(const CSurface* icon, bool big) override;
     void SetTitle(std::string_view utf8) override;
-    CLauncherMessage LauncherMessage() const override;
     bool IsIconic() const override;
     void SetFullscreen(bool fullscreen) override;
     bool IsFullscreen() const override { return m_fullscreen; }
@@ -51,11 +50,6 @@ public:
                    std::uint32_t type) override;
     std::string LoginName() const override;
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
-    CClassSoundStore* ClassSounds() override { return m_classSounds.get(); }
-    // Where the class's own sounds are kept, set by the entry point.
-    void SetClassSounds(std::unique_ptr<CClassSoundStore> store) {
-        m_classSounds = std::move(store);
-    }
 
     struct WindowDeleter {
         void operator()(SDL_Window* window) const;
@@ -122,7 +116,6 @@ private:
     CClickCounter m_clicks;
     std::deque<CMessage> m_pending;
     std::uint32_t m_wakeEvent = 0;  // the microphone's SDL event, registered at its first use
-    std::unique_ptr<CClassSoundStore> m_classSounds;
     bool m_soundOpened = false;
     std::unique_ptr<CSoundDevice> m_sound;  // last member: the device stops before SDL ends
 };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/class_sounds.h"
+#include "framework/capture_device.h"
 
 // Opens the default input at 11025 Hz, mono, unsigned 8-bit (SDL converts from the hardware) and
 // starts recording; each period recorded pushes an SDL event of type wakeEvent, unless one is

@@ -24,11 +24,11 @@
 #include <iterator>
 #include <vector>
 
-#include "framework/picture_scale.h"
 #include "backends/web/web_class_sounds.h"
 #include "backends/web/web_file_system.h"
 #include "backends/web/web_font_engine.h"
 #include "backends/web/web_sound_device.h"
+#include "framework/picture_scale.h"
 #include "framework/wnd.h"
 
 namespace {
@@ -175,7 +175,7 @@ bool CWebBackend::OpenWindow(CSize client) {
     m_held = 0;
     m_clicks.Reset();
     m_pending.clear();
-    web_open_window(client.cx, client.cy, AfxGetApp()->Options().scale.value_or(0),
+    web_open_window(client.cx, client.cy, AfxGetApp()->WindowOptions().scale.value_or(0),
                     m_canvasLayout.data());
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "framework/backend.h"
 #include "framework/click_counter.h"
+#include "program/program_host.h"
 
 // One input event as the page reports it, in client coordinates.
 struct CWebEvent {
@@ -31,7 +32,9 @@ constexpr std::int32_t WEB_CONTROL = 0x1, WEB_SHIFT = 0x2, WEB_ALT = 0x4, WEB_RE
                        WEB_TOUCH = 0x10, WEB_DOUBLE = 0x20, WEB_LEFT_HELD = 0x40,
                        WEB_RIGHT_HELD = 0x80, WEB_MIDDLE_HELD = 0x100;
 
-class CWebBackend final : public CBackend {
+// The program's host too: the page keeps the composition's code in its address, offers its file
+// picker and keeps the class's sounds in the browser's storage.
+class CWebBackend final : public CBackend, public CProgramHost {
 public:
     CWebBackend(int argc, char** argv);
     ~CWebBackend() override;

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "framework/class_sounds.h"
+#include "framework/capture_device.h"
+#include "program/class_sounds.h"
 
 // Asks for the microphone (the browser may ask the user) and starts recording; null with the
 // reason in Italian when there is none, it is refused or the address is not secure.

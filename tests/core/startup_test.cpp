@@ -192,7 +192,7 @@ TEST_F(StartupTest, CtrlAltQEndsOutsideKioskToo) {
 
 TEST_F(StartupTest, TheLaunchersNoticeIsShownOverTheDialogOnce) {
     backend.SetLauncherMessage({"Quorvel parte lo stesso, ma:\n\nmanca il suono", false});
-    theApp.Attach(backend, resources);
+    theApp.Attach(backend, backend, resources);
     std::vector<CRecordedMessageBox> seen;
     backend.OnMessageBox([&](const CRecordedMessageBox& box) {
         seen.push_back(box);
@@ -209,7 +209,9 @@ TEST_F(StartupTest, TheLaunchersNoticeIsShownOverTheDialogOnce) {
 TEST_F(StartupTest, TheLaunchersFailureIsShownAloneAndTheProgramEnds) {
     backend.SetLauncherMessage({"Quorvel non pu\xf2 partire.", true});
     Key(VK_ESCAPE);
-    EXPECT_EQ(AfxWinMain(backend, resources), 1);
+    theApp.Attach(backend, backend, resources);
+    theApp.InitInstance();
+    EXPECT_EQ(theApp.ExitInstance(), 1);
     ASSERT_EQ(backend.MessageBoxes().size(), 1u);
     EXPECT_EQ(backend.MessageBoxes()[0].text, "Quorvel non pu\xf2 partire.");
     EXPECT_FALSE(backend.MessageBoxes()[0].ownedByMainWindow);

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "program/program_entry.h"
 #include "framework/wnd.h"
+#include "program/program_entry.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ CProbeApp theProbe;
 
 }  // namespace
 
-int RunProgram(CBackend& backend) {
+int RunProgram(CBackend& backend, CProgramHost&) {
     static CResourceModule resources({}, PROBE_DIALOGS, NoFiles);
     return AfxWinMain(backend, resources);
 }

@@ -17,7 +17,7 @@ struct CHeadlessProgram {
         : backend(std::move(commandLine)),
           resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
         RegionTable = InitialRegions();
-        theApp.Attach(backend, resources);
+        theApp.Attach(backend, backend, resources);
         theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
     }
     ~CHeadlessProgram() {

@@ -1,27 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the framework offers for a class's own sounds: the microphone while it records, and the
-// store that decodes a file and keeps a sound as the class's own (the program's folder on the
-// desktop, the browser's storage on the web). The backend serves both; the program decides.
+// Where the program keeps a class's own sounds: the store that decodes a file and keeps a sound
+// as the class's own (the class folder on the desktop, the browser's storage on the web).
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The default microphone, open while it lives: 8-bit unsigned mono at 11025 Hz, 128 silence.
-// The backend posts WM_CAPTURE whenever it has recorded more, so a modal loop waiting for input
-// wakes to show it. Thread safety: Take is called from the user-interface thread only; the
-// recording runs on the backend's own thread.
-class CCaptureDevice {
-public:
-    virtual ~CCaptureDevice() = default;
-    // Moves what was recorded since the last call to the end of into.
-    virtual void Take(std::vector<std::uint8_t>& into) = 0;
-    // The reason the recording stopped by itself (the device went away), empty while it runs.
-    virtual std::string Failure() const { return {}; }
-};
 
 // Where a class's own sounds are made from files and kept. Every failure comes back as false
 // with the reason in Italian, and leaves what was kept before as it was.

@@ -1,0 +1,87 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The folders are the layers, and each includes only what its layer may see: the framework
+nothing but itself (no backend, none of the program's words), a backend the framework, the
+program's host interface and the system's services but never another backend, the program no
+backend but from its entry points, SDL only in the SDL backend and Emscripten only in the web
+backend; the launcher and the class folder's rules none of the window framework."""
+
+import os
+import re
+import subprocess
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+SKIP = 77
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
+PROGRAM = ("app", "catalogue", "score", "audio", "editor", "resources")
+BACKENDS = ("backends/sdl", "backends/web", "backends/headless")
+
+# What each layer's own includes may name, by the included file's folder (a prefix).
+ALLOWED = {
+    "framework": ("framework/",),
+    "posix": ("framework/file_system.h", "posix/"),
+    "program": ("program/", "framework/scale_setting.h"),
+    "class_folder": ("class_folder/", "catalogue/", "audio/wav_format.h", "sound_import/"),
+    "launcher": ("launcher/", "class_folder/", "catalogue/", "program/program_options.h",
+                 "framework/scale_setting.h", "posix/login_name.h", "audio/wav_format.h",
+                 "sound_import/", "score/score_code.h"),
+}
+# The program's words, which the framework never says: its flags, the launcher's hand-over, its
+# own buttons and the name it shows.
+PROGRAM_WORDS = re.compile(r'partitura|suoni-classe|QUORVEL_LAUNCHER|"Quorvel|Ascolta|Registra')
+
+
+def layer(path):
+    for backend in BACKENDS:
+        if path.startswith(backend + "/"):
+            return backend
+    return path.split("/", 1)[0]
+
+
+def problems(path, text):
+    own = layer(path)
+    found = []
+    for bracket, name in INCLUDE.findall(text):
+        system = bracket == "<"
+        if system:
+            if name.startswith("SDL") and own not in ("backends/sdl", "tests", "bench"):
+                found.append(f"includes <{name}> outside the SDL backend")
+            if name.startswith("emscripten") and own != "backends/web":
+                found.append(f"includes <{name}> outside the web backend")
+            continue
+        target = layer(name)
+        if own in ALLOWED and not name.startswith(ALLOWED[own]):
+            found.append(f'includes "{name}", which {own}/ may not see')
+        if own in BACKENDS and target in BACKENDS and target != own:
+            found.append(f'includes "{name}" of another backend')
+        if own in BACKENDS and target in PROGRAM:
+            found.append(f'includes "{name}" of the program')
+        entry = {"app/desktop_main.cpp": "backends/sdl", "app/web_main.cpp": "backends/web"}
+        if own in PROGRAM and target in BACKENDS and entry.get(path) != target:
+            found.append(f'includes "{name}": only the entry points know a backend')
+    if own == "framework":
+        code = re.sub(r"//[^\n]*", "", text)
+        for word in sorted(set(PROGRAM_WORDS.findall(code))):
+            found.append(f"says the program's word {word!r}")
+    return found
+
+
+def main():
+    listed = subprocess.run(["git", "ls-files", "-z", "*.cpp", "*.h"], cwd=ROOT,
+                            capture_output=True)
+    if listed.returncode != 0:
+        print("skipped: not a git checkout")
+        return SKIP
+    failures = []
+    for path in listed.stdout.decode().split("\0"):
+        if not path or not os.path.exists(os.path.join(ROOT, path)):
+            continue
+        with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        failures += [f"{path}: {problem}" for problem in problems(path, text)]
+    print("\n".join(failures) or "every file within its layer")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
