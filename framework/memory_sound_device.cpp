@@ -65,6 +65,18 @@ public:
         return true;
     }
 
+    bool GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) override {
+        CHold hold(m_device);
+        if (m_device.m_handedOut == this)
+            return false;
+        const std::uint32_t delay = m_device.m_delay ? m_device.m_delay() : 0;
+        if (play)
+            *play = m_device.m_mixer.HeardPosition(m_voice, delay);
+        if (write)
+            *write = m_device.m_mixer.Position(m_voice);
+        return true;
+    }
+
     bool Play(std::uint32_t, std::uint32_t, std::uint32_t flags) override {
         {
             CHold hold(m_device);

@@ -69,6 +69,10 @@ struct CSoundLoop {
 //   TakeBackLoop moves the buffer to the position the output reached (taken modulo its size),
 //   unless the buffer was released or its position was set meanwhile. Stopped and played again
 //   meanwhile, it goes on from there too, as it would have from where the mix stopped it.
+// - GetCurrentPosition gives the mix's position as write and, as play, the position that the
+//   output's delay (the samples mixed but not yet heard, as the output delay function tells
+//   under the lock; none without one) puts it back to (CSoundMixer::HeardPosition). It fails
+//   while the buffer is handed out: the output then holds the clock.
 // - The change listener is told after every change to what the buffers play or hold (Play,
 //   Stop, SetCurrentPosition, an Unlock, Release), outside the lock; it must not call the
 //   device.
@@ -102,6 +106,9 @@ public:
     std::optional<CSoundLoop> HandOutLoop();
     void TakeBackLoop(std::uint32_t position);
     void SetChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+    // How many of the samples mixed so far the output has not played yet; called under the
+    // lock, from the user-interface thread.
+    void SetOutputDelay(std::function<std::uint32_t()> delay) { m_delay = std::move(delay); }
 
 private:
     class CBuffer;
@@ -125,4 +132,5 @@ private:
     // Stamps each write of a buffer, and each new buffer, with the next number.
     std::uint32_t m_writes = 0;
     std::function<void()> m_changed;
+    std::function<std::uint32_t()> m_delay;
 };

@@ -48,6 +48,15 @@ public:
     virtual bool Unlock(std::uint8_t* region1, std::uint32_t size1, std::uint8_t* region2,
                         std::uint32_t size2) = 0;
     virtual bool SetCurrentPosition(std::uint32_t position) = 0;
+    // The audio clock: *play is the byte being heard now, the output's delay taken off where
+    // the device knows it; *write is the next byte the device will mix (writing behind it is
+    // safe while the buffer plays). Either may be null. False, both left as they are, where
+    // the device cannot tell.
+    virtual bool GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) {
+        (void)play;
+        (void)write;
+        return false;
+    }
     // flags 0 plays once and stops after the last byte; DSBPLAY_LOOPING wraps without a gap.
     virtual bool Play(std::uint32_t reserved1, std::uint32_t priority, std::uint32_t flags) = 0;
     virtual bool Stop() = 0;

@@ -19,7 +19,7 @@ CSoundMixer::VoiceId CSoundMixer::Add(std::unique_ptr<std::uint8_t[]> samples, s
         CVoice& voice = m_voices[id];
         if (voice.samples)
             continue;
-        voice = CVoice{std::move(samples), size, 0, false, false};
+        voice = CVoice{std::move(samples), size, 0, false, false, 0, m_mixed};
         m_used = std::max(m_used, id + 1);
         return id;
     }
@@ -66,6 +66,20 @@ bool CSoundMixer::IsLooping(VoiceId id) const {
     return voice && voice->looping;
 }
 
+std::uint32_t CSoundMixer::HeardPosition(VoiceId id, std::uint32_t delay) const {
+    const CVoice* voice = Find(id);
+    if (!voice)
+        return 0;
+    if (!voice->playing)
+        return voice->position;
+    const std::uint64_t heardAt = m_mixed > delay ? m_mixed - delay : 0;
+    if (heardAt <= voice->anchorMixed)
+        return voice->anchorPosition;
+    const std::uint64_t reached = voice->anchorPosition + (heardAt - voice->anchorMixed);
+    return static_cast<std::uint32_t>(
+        voice->looping ? reached % voice->size : std::min<std::uint64_t>(reached, voice->size));
+}
+
 CSoundMixer::VoiceId CSoundMixer::SoleLoop() const {
     VoiceId sole = NO_VOICE;
     for (VoiceId id = 0; id < m_used; ++id) {
@@ -79,17 +93,28 @@ CSoundMixer::VoiceId CSoundMixer::SoleLoop() const {
 }
 
 void CSoundMixer::SetPosition(VoiceId id, std::uint32_t position) {
-    if (CVoice* voice = Find(id))
-        voice->position = std::min(position, voice->size);
+    CVoice* voice = Find(id);
+    if (!voice)
+        return;
+    voice->position = std::min(position, voice->size);
+    Anchor(*voice);
 }
 
 void CSoundMixer::Play(VoiceId id, bool looping) {
     CVoice* voice = Find(id);
     if (!voice)
         return;
+    const bool restarts = !voice->playing || voice->looping != looping;
     voice->looping = looping;
     // Played once from its end there is nothing left to hear.
     voice->playing = looping || voice->position < voice->size;
+    if (restarts)
+        Anchor(*voice);
+}
+
+void CSoundMixer::Anchor(CVoice& voice) const {
+    voice.anchorPosition = voice.position;
+    voice.anchorMixed = m_mixed;
 }
 
 void CSoundMixer::Stop(VoiceId id) {
@@ -136,4 +161,5 @@ void CSoundMixer::Mix(std::span<std::uint8_t> out) {
         for (std::uint32_t i = 0; i < count; ++i)
             target[i] = static_cast<std::uint8_t>(std::clamp(sum[i] + 128, 0, 255));
     }
+    m_mixed += out.size();
 }

@@ -23,6 +23,11 @@
 // - The device hands the mixer blocks that it filled with 128, so a new buffer is silent until
 //   written, and serves Lock(offset, bytes) from Samples(): the whole range from offset when
 //   offset + bytes <= size, else a failure.
+// - HeardPosition(voice, delay) is where the voice was delay output samples ago, by the count of
+//   samples mixed so far: its position as SetPosition, Play from a stop or a change of its
+//   looping flag left it, advanced by the samples mixed since (wrapped when it loops, held at
+//   its end when not), and that position itself when fewer than delay samples were mixed since.
+//   A voice that does not play is heard where it stopped.
 // - At most MAX_VOICES voices exist at once: that bound keeps the 16-bit sums exact
 //   (256 x -128 = -32768).
 //
@@ -48,6 +53,7 @@ public:
     std::uint32_t Position(VoiceId voice) const;
     bool IsPlaying(VoiceId voice) const;
     bool IsLooping(VoiceId voice) const;
+    std::uint32_t HeardPosition(VoiceId voice, std::uint32_t delay) const;
     // The one playing voice when it loops, so that the output may play it by itself; NO_VOICE
     // when none plays, several play or the one that plays does not loop.
     VoiceId SoleLoop() const;
@@ -66,12 +72,17 @@ private:
         std::uint32_t position = 0;
         bool playing = false;
         bool looping = false;
+        // Where the clock last started from: the position, and the samples mixed until then.
+        std::uint32_t anchorPosition = 0;
+        std::uint64_t anchorMixed = 0;
     };
 
     CVoice* Find(VoiceId voice);
     const CVoice* Find(VoiceId voice) const;
+    void Anchor(CVoice& voice) const;
     static void Accumulate(CVoice& voice, std::int16_t* sum, std::uint32_t count);
 
     std::array<CVoice, MAX_VOICES> m_voices;
-    std::uint32_t m_used = 0;  // slots at and above this index are all free
+    std::uint32_t m_used = 0;   // slots at and above this index are all free
+    std::uint64_t m_mixed = 0;  // output samples mixed since the mixer was made
 };

@@ -59,6 +59,11 @@ public:
         return call.result;
     }
 
+    // Not recorded: it changes nothing, and the presentation asks it for every frame.
+    bool GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) override {
+        return m_inner.GetCurrentPosition(play, write);
+    }
+
     bool Play(std::uint32_t reserved1, std::uint32_t priority, std::uint32_t flags) override {
         CSoundCall call = Call(CSoundCallKind::Play);
         call.reserved1 = reserved1;
@@ -99,7 +104,9 @@ private:
     CSoundBuffer& m_inner;
 };
 
-CHeadlessSoundDevice::CHeadlessSoundDevice() : m_device(m_lock) {}
+CHeadlessSoundDevice::CHeadlessSoundDevice() : m_device(m_lock) {
+    m_device.SetOutputDelay([this] { return m_outputDelay; });
+}
 
 CHeadlessSoundDevice::~CHeadlessSoundDevice() = default;
 

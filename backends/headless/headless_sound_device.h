@@ -6,7 +6,8 @@
 // every call with its arguments and result; refusals of the cooperative level, of the nth
 // CreateSoundBuffer or of every one of a size, of the nth Lock or of every Lock of one buffer.
 // No device at all is the headless backend without one (SetSoundDevice(nullptr)).
-// Missing: real timing. Nothing plays unless the test pulls.
+// The audio clock (GetCurrentPosition) counts the samples pulled, less an output delay that the
+// test may set. Missing: real timing. Nothing plays unless the test pulls.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,8 @@ public:
     void FailLock(int call) { m_failLockCalls.insert(call); }
     // Every Lock of that buffer fails.
     void FailLockOfBuffer(int buffer) { m_failLockBuffers.insert(buffer); }
+    // The samples pulled that count as not yet heard, as a real output's buffer holds them.
+    void SetOutputDelay(std::uint32_t samples) { m_outputDelay = samples; }
 
     const std::vector<CSoundCall>& Calls() const { return m_calls; }
     // The calls of one kind, in order.
@@ -99,6 +102,7 @@ private:
     std::vector<std::unique_ptr<CBuffer>> m_buffers;  // by number; null when not live
     std::vector<CSoundCall> m_calls;
     int m_locks = 0;
+    std::uint32_t m_outputDelay = 0;
     bool m_refuseLevel = false;
     std::set<int> m_failCreateCalls;
     std::set<std::uint32_t> m_failCreateSizes;

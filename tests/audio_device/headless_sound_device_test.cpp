@@ -308,4 +308,29 @@ TEST_F(DeviceTest, ReleaseWhilePlayingDestroysAtOnce) {
     EXPECT_EQ(device.Calls().back().buffer, 2);
 }
 
+// The audio clock through the device: the samples pulled, less the delay that the test gives the
+// output; asking changes nothing and is not recorded.
+TEST_F(DeviceTest, CurrentPositionIsTheSamplePulledLessTheOutputDelay) {
+    CSoundBuffer* buffer = Create(8);
+    ASSERT_TRUE(buffer);
+    buffer->Play(0, 0, DSBPLAY_LOOPING);
+    device.Pull(5);
+    std::uint32_t play = 99, write = 99;
+    ASSERT_TRUE(buffer->GetCurrentPosition(&play, &write));
+    EXPECT_EQ(play, 5u);
+    EXPECT_EQ(write, 5u);
+    device.SetOutputDelay(3);
+    ASSERT_TRUE(buffer->GetCurrentPosition(&play, nullptr));
+    EXPECT_EQ(play, 2u);
+    device.Pull(6);
+    ASSERT_TRUE(buffer->GetCurrentPosition(nullptr, &write));
+    EXPECT_EQ(write, 3u) << "wrapped";
+    ASSERT_TRUE(buffer->GetCurrentPosition(&play, &write));
+    EXPECT_EQ(play, 0u);
+    const std::size_t calls = device.Calls().size();
+    buffer->GetCurrentPosition(&play, &write);
+    EXPECT_EQ(device.Calls().size(), calls);
+    EXPECT_EQ(device.State(0)->position, 3u);
+}
+
 }  // namespace

@@ -112,6 +112,28 @@ TEST_F(SoundLoopTest, TheWriteStampChangesWithTheBytesOnly) {
     EXPECT_NE(device.HandOutLoop()->written, second) << "another buffer, maybe at the same place";
 }
 
+// While the output plays the loop itself, the device's count of it stands still: it tells no
+// position until it has the loop back, then from where the output left it.
+TEST_F(SoundLoopTest, TheClockIsTheOutputsWhileItHoldsTheLoop) {
+    CSoundBuffer* ambience = Make({10, 20, 30, 40, 50});
+    ambience->Play(0, 0, DSBPLAY_LOOPING);
+    Render(1);
+    ASSERT_FALSE(HandOut().first.empty());
+    std::uint32_t play = 77, write = 77;
+    EXPECT_FALSE(ambience->GetCurrentPosition(&play, &write));
+    EXPECT_EQ(play, 77u);
+    EXPECT_EQ(write, 77u);
+    device.TakeBackLoop(8);
+    device.SetOutputDelay([] { return 2u; });
+    ASSERT_TRUE(ambience->GetCurrentPosition(&play, &write));
+    EXPECT_EQ(write, 3u);
+    EXPECT_EQ(play, 3u) << "nothing mixed since the output gave it back";
+    Render(4);
+    ASSERT_TRUE(ambience->GetCurrentPosition(&play, &write));
+    EXPECT_EQ(write, 2u);
+    EXPECT_EQ(play, 0u);
+}
+
 TEST_F(SoundLoopTest, AReleasedLoopIsNotTakenBackIntoAnother) {
     CSoundBuffer* ambience = Make({10, 20, 30});
     ambience->Play(0, 0, DSBPLAY_LOOPING);

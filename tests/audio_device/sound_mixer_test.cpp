@@ -196,6 +196,56 @@ TEST_F(MixerTest, RemoveWhilePlayingStopsReadingAtOnce) {
     EXPECT_EQ(Pull(1), Bytes{140});
 }
 
+// The audio clock: where a voice was a given number of output samples ago. Each step pulls, then
+// asks with several delays; a delay reaching back before the voice started gives its start.
+TEST_F(MixerTest, HeardPositionLagsTheMixByTheDelay) {
+    struct Ask {
+        std::uint32_t delay;
+        std::uint32_t heard;
+    };
+    Pull(3);  // the clock counts from the mixer's start, not the voice's
+    const auto loop = Add({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const auto once = Add({1, 2, 3, 4, 5});
+    mixer.Play(loop, true);
+    mixer.SetPosition(once, 2);
+    mixer.Play(once, false);
+    const struct Step {
+        const char* name;
+        std::size_t pull;
+        CSoundMixer::VoiceId voice;
+        std::vector<Ask> asks;
+    } steps[] = {
+        {"loop, first pass", 7, loop, {{0, 7}, {4, 3}, {7, 0}, {9, 0}, {100, 0}}},
+        {"once, from 2, ended", 0, once, {{0, 5}, {2, 5}, {9, 5}}},
+        {"loop, wrapped", 8, loop, {{0, 5}, {5, 0}, {6, 9}, {12, 3}, {15, 0}, {99, 0}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        Pull(step.pull);
+        for (const Ask& ask : step.asks)
+            EXPECT_EQ(mixer.HeardPosition(step.voice, ask.delay), ask.heard)
+                << "delay " << ask.delay;
+    }
+
+    // Moved while it plays, it is heard from the new place, the earlier delay no longer
+    // reaching before the move.
+    mixer.SetPosition(loop, 4);
+    EXPECT_EQ(mixer.HeardPosition(loop, 6), 4u);
+    Pull(3);
+    EXPECT_EQ(mixer.HeardPosition(loop, 1), 6u);
+    EXPECT_EQ(mixer.HeardPosition(loop, 6), 4u);
+    // Played once from a looping play, it holds at its end, which it has not reached yet.
+    mixer.Play(loop, false);
+    Pull(2);
+    EXPECT_EQ(mixer.HeardPosition(loop, 0), 9u);
+    // Stopped, it is heard where the mix stopped it, whatever the delay.
+    mixer.Stop(loop);
+    Pull(4);
+    EXPECT_EQ(mixer.HeardPosition(loop, 0), 9u);
+    EXPECT_EQ(mixer.HeardPosition(loop, 5), 9u);
+    EXPECT_EQ(mixer.HeardPosition(CSoundMixer::NO_VOICE, 0), 0u);
+}
+
 TEST_F(MixerTest, RefusesEmptyBlocksAndMoreThanTheVoicesItCanSum) {
     EXPECT_EQ(mixer.Add(std::make_unique<std::uint8_t[]>(1), 0), CSoundMixer::NO_VOICE);
     EXPECT_EQ(mixer.Add(nullptr, 4), CSoundMixer::NO_VOICE);
