@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/accessible_items.h"
 #include "framework/capture_device.h"
 #include "framework/file_system.h"
 #include "framework/font_engine.h"
@@ -56,9 +57,11 @@ public:
     // CSS pixels per client pixel where fingers touch the picture (a CSS pixel is about a
     // quarter of a millimetre on any screen); 1 where nothing is touched.
     virtual double TouchScale() const = 0;
-    // A static text of the window now shows this (the program's 8-bit text), for a screen
-    // reader to say; the desktop's window has nothing to tell it to.
+    // Something for a screen reader to say now, politely (the program's 8-bit text): a static
+    // text's new words, a step of the user's (framework/accessible_items.h).
     virtual void AnnounceText(std::string_view) {}
+    // The window's accessible items, whole, each time they changed (framework/accessible_items.h).
+    virtual void SetAccessibleItems(const CAccessibleItems& items) { (void)items; }
 
     // The user's login name, which keeps each user's work apart in a shared class folder; empty
     // where there is none.

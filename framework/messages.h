@@ -12,6 +12,8 @@ enum : std::uint32_t {
     WM_ICONERASEBKGND = 0x0027,
     WM_QUERYDRAGICON = 0x0037,
     WM_KEYDOWN = 0x0100,
+    // A key let go: CMessage::key and the modifiers as for WM_KEYDOWN.
+    WM_KEYUP = 0x0101,
     WM_INITDIALOG = 0x0110,
     WM_COMMAND = 0x0111,
     WM_MOUSEMOVE = 0x0200,
@@ -27,6 +29,11 @@ enum : std::uint32_t {
     WM_DROPFILES = 0x0233,
     // The framework's own: the microphone has recorded more (see CCaptureDevice).
     WM_CAPTURE = 0x8001,
+    // The framework's own: assistive technology asks for the action of the accessible item
+    // whose id is CMessage::key, or moved the focus to it (0: out of every item); see
+    // framework/accessible_items.h.
+    WM_ACCESSIBLE_ACTION = 0x8002,
+    WM_ACCESSIBLE_FOCUS = 0x8003,
 };
 
 // Key-state flags of a mouse message.

@@ -154,10 +154,31 @@ void CModalBox::Press(std::uint16_t id) {
     m_dirty = true;
 }
 
+void CModalBox::DescribeItems(CAccessibleItems& items) const {
+    items.push_back(
+        {.id = BOX_ITEM, .role = AccessibleRole::Dialog, .name = m_caption, .bounds = m_rect});
+    DescribeContent(items);
+    for (std::size_t i = 0; i < m_buttons.size(); ++i) {
+        const Button& b = m_buttons[i];
+        const char key = MnemonicKey(b.caption);
+        items.push_back({.id = BOX_BUTTON_ITEM + b.id,
+                         .parent = BOX_ITEM,
+                         .role = AccessibleRole::Button,
+                         .name = Mnemonic(b.caption).first,
+                         .state = ACCESSIBLE_FOCUSABLE | (b.enabled ? 0 : ACCESSIBLE_DISABLED) |
+                                  (b.id == m_focus && b.enabled ? ACCESSIBLE_FOCUSED : 0),
+                         .bounds = m_buttonRects[i],
+                         .action = AccessibleAction::Click,
+                         .shortcut = key ? std::string("Alt+") + key : std::string()});
+    }
+}
+
 std::intptr_t CModalBox::DoModal() {
     CBackend& backend = AfxGetApp()->Backend();
     m_ended = false;
     m_result = IDCANCEL;
+    CModalBox* const under = m_owner.OpenBox();
+    m_owner.SetOpenBox(this);
     while (!m_ended) {
         if (m_dirty)
             Paint();
@@ -166,6 +187,7 @@ std::intptr_t CModalBox::DoModal() {
             break;
         Handle(message);
     }
+    m_owner.SetOpenBox(under);
     m_owner.InvalidateRect(&m_rect, true);
     m_owner.UpdateWindow();
     return m_result;
@@ -210,6 +232,16 @@ void CModalBox::Handle(const CMessage& m) {
             break;
         case WM_MOUSEMOVE:
             AfxGetApp()->ShowCursor(SystemCursorHandle(SystemCursor::Arrow));
+            break;
+        case WM_ACCESSIBLE_FOCUS:
+        case WM_ACCESSIBLE_ACTION:
+            // Assistive technology on one of the buttons: as a click on it.
+            if (m.key > BOX_BUTTON_ITEM && m.key <= BOX_BUTTON_ITEM + 0xFFFF) {
+                const auto id = static_cast<std::uint16_t>(m.key - BOX_BUTTON_ITEM);
+                SetFocus(id);
+                if (m.message == WM_ACCESSIBLE_ACTION)
+                    Press(id);
+            }
             break;
         case WM_COMMAND:
             // The window closed under the box: the box ends as cancelled.
@@ -279,7 +311,5 @@ void CModalBox::Paint() {
         if (b.id == m_focus && b.enabled)
             dc.DrawFocusRect({r.left + 3, r.top + 3, r.right - 3, r.bottom - 3});
     }
-    const CRect changed = canvas.TakeChanged();
-    if (!changed.IsRectEmpty())
-        AfxGetApp()->Backend().Present(canvas.Surface(), changed);
+    m_owner.PresentChanges();
 }

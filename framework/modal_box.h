@@ -13,10 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/accessible_items.h"
 #include "framework/gdi.h"
 #include "framework/messages.h"
 
 class CDialog;
+
+// The accessible items of an open box: the box itself, the ones its content describes (ids
+// from BOX_ITEM + 1 up to BOX_BUTTON_ITEM, exclusive), and its buttons (BOX_BUTTON_ITEM plus the
+// button's command).
+constexpr std::uint32_t BOX_ITEM = 0xB000;
+constexpr std::uint32_t BOX_BUTTON_ITEM = 0xB100;
 
 class CModalBox {
 public:
@@ -42,6 +49,8 @@ public:
     const CRect& BoxRect() const { return m_rect; }
     const CRect& ContentRect() const { return m_content; }
     const CRect& ButtonRect(std::uint16_t id) const;
+    // The box, its content's items and its buttons, as a dialog with its buttons.
+    void DescribeItems(CAccessibleItems& items) const;
 
 protected:
     virtual void OnPaintContent(CDC& dc) = 0;
@@ -51,6 +60,8 @@ protected:
     virtual void OnMessage(const CMessage&) {}
     // Enter's command, 0 for none.
     virtual std::uint16_t DefaultCommand() const { return 0; }
+    // The content's accessible items, children of BOX_ITEM (what it says, as text).
+    virtual void DescribeContent(CAccessibleItems& items) const { (void)items; }
 
     void EnableButton(std::uint16_t id, bool enabled);
     bool IsEnabled(std::uint16_t id) const;

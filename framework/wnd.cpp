@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/modal_box.h"
+
 namespace {
 
 CWinApp* g_app = nullptr;  // the one application object, registered by its constructor
@@ -158,7 +160,7 @@ void CControl::SetWindowText(std::string_view text) {
     m_text = text;
     m_owner.InvalidateControl(*this);
     if (changed && m_kind == ControlKind::StaticText)
-        AfxGetApp()->Backend().AnnounceText(text);
+        m_owner.Announce(text);
 }
 
 void CControl::InvalidateRect(const CRect*, bool) {
@@ -243,6 +245,7 @@ bool CDialog::Create() {
     for (const DialogControl& d : m_template->controls)
         m_controls.push_back(std::make_unique<CControl>(*this, d));
     m_created = true;
+    m_itemsPublished = false;
     Dispatch({.message = WM_INITDIALOG});
     InvalidateRect(nullptr, true);
     UpdateWindow();
@@ -467,9 +470,31 @@ void CDialog::UpdateWindow() {
             c->Paint(dc);
         }
     }
-    const CRect changed = m_canvas->TakeChanged();
-    if (!changed.IsRectEmpty())
-        AfxGetApp()->Backend().Present(m_canvas->Surface(), changed);
+    PresentChanges();
+}
+
+void CDialog::PresentChanges() {
+    if (!m_created)
+        return;
+    CBackend& backend = AfxGetApp()->Backend();
+    CAccessibleItems items;
+    DescribeItems(items);
+    if (m_openBox)
+        m_openBox->DescribeItems(items);
+    if (!m_itemsPublished || items != m_items) {
+        m_items = std::move(items);
+        m_itemsPublished = true;
+        backend.SetAccessibleItems(m_items);
+    }
+    for (const std::string& text : std::exchange(m_announcements, {}))
+        backend.AnnounceText(text);
+    const CRect shown = m_overlays.Compose(m_canvas->Surface(), m_canvas->TakeChanged());
+    if (!shown.IsRectEmpty())
+        backend.Present(m_overlays.Presented(), shown);
+}
+
+void CDialog::Announce(std::string_view text) {
+    m_announcements.emplace_back(text);
 }
 
 // ---- device contexts of a window

@@ -12,9 +12,11 @@
 #include <variant>
 #include <vector>
 
+#include "framework/accessible_items.h"
 #include "framework/backend.h"
 #include "framework/gdi.h"
 #include "framework/messages.h"
+#include "framework/presentation_overlay.h"
 #include "framework/resources.h"
 
 constexpr std::uint32_t MB_OK = 0x0;
@@ -33,6 +35,7 @@ int GetSystemMetrics(int index);
 std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width);
 
 class CDialog;
+class CModalBox;
 class CWinApp;
 
 // A message-map line: a message (and, for WM_COMMAND, the command id) and the handler that
@@ -138,6 +141,9 @@ public:
     bool PumpMessage(bool wait);
     // Paints what is invalid and presents what changed.
     void UpdateWindow();
+    // Presents what changed of the screen and of the overlays, after handing the backend the
+    // accessible items where they changed and the announcements made since the last present.
+    void PresentChanges();
     void DestroyWindow();
     bool IsEnded() const { return m_ended; }
     std::intptr_t EndCode() const { return m_endCode; }
@@ -173,6 +179,19 @@ public:
     void NoteCursorSet() { m_cursorSet = true; }
     std::span<const std::unique_ptr<CControl>> Controls() const { return m_controls; }
 
+    // Decorations over the presented picture (framework/presentation_overlay.h).
+    CPresentationOverlays& Overlays() { return m_overlays; }
+    // The accessible items of the window (framework/accessible_items.h): the derived dialog's
+    // parts add theirs, in tree order; an open box adds its own after them.
+    virtual void DescribeItems(CAccessibleItems& items) const { (void)items; }
+    // The description as last handed to the backend.
+    const CAccessibleItems& AccessibleItems() const { return m_items; }
+    // Says the text (the program's 8-bit text) at the next present, after the items.
+    void Announce(std::string_view text);
+    // The box open over the dialog, which describes its own items; null when there is none.
+    void SetOpenBox(CModalBox* box) { m_openBox = box; }
+    CModalBox* OpenBox() const { return m_openBox; }
+
 protected:
     // The derived dialog's message map; true when it handled the message.
     virtual bool OnWndMsg(const CMessage& message, std::intptr_t& result);
@@ -198,6 +217,11 @@ private:
     bool m_created = false;
     bool m_ended = false;
     std::intptr_t m_endCode = 0;
+    CPresentationOverlays m_overlays;
+    CAccessibleItems m_items;
+    bool m_itemsPublished = false;
+    std::vector<std::string> m_announcements;
+    CModalBox* m_openBox = nullptr;
 };
 
 // The paint device context: clipped to the area being painted, which it validates.

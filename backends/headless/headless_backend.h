@@ -57,6 +57,11 @@ public:
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
     bool ChooseSoundFile() override { return m_picker; }
     CClassSoundStore* ClassSounds() override { return m_classSounds; }
+    void AnnounceText(std::string_view text) override { m_announcements.emplace_back(text); }
+    void SetAccessibleItems(const CAccessibleItems& items) override {
+        m_items = items;
+        ++m_itemUpdates;
+    }
 
     // ---- for tests
     // The microphone: what it has recorded so far, taken by the program; none (the backend's
@@ -90,8 +95,14 @@ public:
     const std::vector<CRecordedMessageBox>& MessageBoxes() const { return m_boxes; }
     // Every code the program asked to show, in order.
     const std::vector<std::string>& ScoreCodesShown() const { return m_scoreCodes; }
-    // What the window shows: the framebuffer as last presented.
+    // What the window shows: the framebuffer as last presented, with the overlays over it.
     const CSurface& Presented() const { return m_presented; }
+    // The accessible items as last handed over, how many times they were, and every
+    // announcement in order (the program's 8-bit text).
+    const CAccessibleItems& Items() const { return m_items; }
+    int ItemUpdates() const { return m_itemUpdates; }
+    const std::vector<std::string>& Announcements() const { return m_announcements; }
+    void ClearAnnouncements() { m_announcements.clear(); }
     int PresentCount() const { return m_presents; }
 
 private:
@@ -117,6 +128,9 @@ private:
     std::function<void(const CRecordedMessageBox&)> m_boxReader;
     CSurface m_presented;
     int m_presents = 0;
+    CAccessibleItems m_items;
+    int m_itemUpdates = 0;
+    std::vector<std::string> m_announcements;
     std::vector<std::uint8_t>* m_microphone = nullptr;
     std::shared_ptr<int> m_capturesOpen = std::make_shared<int>(0);
     CClassSoundStore* m_classSounds = nullptr;
