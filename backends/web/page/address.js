@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's address as the program's command line, the school's settings under it, and the
+// composition kept in it after every step. Pure but for the fetch of the settings.
+'use strict';
+
+// The values of the address that the program reads, as the words of its command line: the
+// flags first, the scene last (its last character picks it, as on the desktop). A switch is
+// on for 1 and off for 0; a value is one word, so one with a blank is passed over.
+const ADDRESS_WORDS = [
+  {name: 'kiosk', flag: '--kiosk', kind: 'switch'},
+  {name: 'partitura', flag: '--partitura', kind: 'value'},
+  {name: 'scale', flag: '--scale', kind: 'value'},
+];
+
+// The program's arguments for the values (anything with get(name): the address's query).
+function programArguments(values) {
+  const words = [];
+  for (const {name, flag, kind} of ADDRESS_WORDS) {
+    const value = values.get(name);
+    if (value === null || value === undefined)
+      continue;
+    if (kind === 'switch' && (value === '1' || value === '0'))
+      words.push(value === '1' ? flag : `--no-${flag.slice(2)}`);
+    else if (kind === 'value' && value !== '' && !/\s/.test(value))
+      words.push(flag, value);
+  }
+  const scene = values.get('scene');
+  if (scene !== null && scene !== undefined)
+    words.push(scene);
+  return words;
+}
+
+// The scene the program picks from its arguments: the last character of its command line,
+// 1 to 5, and otherwise the first (0 to 4).
+function sceneOf(words) {
+  const last = words.length ? words[words.length - 1] : '';
+  const digit = last.charCodeAt(last.length - 1) - 48;
+  return digit >= 1 && digit <= 5 ? digit - 1 : 0;
+}
+
+// A school's settings for every class: settings.json beside the page, with the address's
+// names ({"kiosk": true, "scene": 3}), which its IT edits. Missing or unreadable, it changes
+// nothing.
+async function loadSchoolSettings() {
+  try {
+    const response = await fetch('settings.json', {cache: 'no-cache'});
+    const values = response.ok ? await response.json() : {};
+    return values && typeof values === 'object' && !Array.isArray(values) ? values : {};
+  } catch {
+    return {};
+  }
+}
+
+// The address's values over the school's, as programArguments reads them: a switch as 1 or 0.
+function layeredValues(school, address) {
+  return {
+    get(name) {
+      const own = address.get(name);
+      if (own !== null)
+        return own;
+      const value = school[name];
+      if (typeof value === 'boolean')
+        return value ? '1' : '0';
+      return typeof value === 'number' || typeof value === 'string' ? String(value) : null;
+    },
+  };
+}
+
+// The address's query (`search` without its '?') holding the scene and the score's code, every
+// other value as it was: the first of a name is the one read, and a repeat of it goes.
+function scoreQuery(search, code) {
+  const values = {scene: code.slice(-1), partitura: code};
+  const named = (pair) => {
+    const name = pair.split('=')[0];
+    try {
+      return decodeURIComponent(name.replace(/\+/g, ' '));
+    } catch {
+      return name;
+    }
+  };
+  const done = new Set();
+  const pairs = [];
+  for (const pair of search.split('&')) {
+    const name = named(pair);
+    if (!(name in values)) {
+      pairs.push(pair);
+    } else if (!done.has(name)) {
+      pairs.push(`${name}=${values[name]}`);
+      done.add(name);
+    }
+  }
+  for (const name of Object.keys(values))
+    if (!done.has(name))
+      pairs.push(`${name}=${values[name]}`);
+  return pairs.filter((pair) => pair !== '').join('&');
+}
+
+// After every step the address holds the scene and the score's code, so that a reload,
+// Ricomincia, a bookmark or a link sent to another pupil reopens it; it replaces the address in
+// place, adding no step to the browser's history.
+function keepScoreInAddress(code) {
+  const search = scoreQuery(location.search.slice(1), code);
+  history.replaceState(history.state, '', `${location.pathname}?${search}${location.hash}`);
+}

@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's address as the program's command line, over the school's settings, and the query
+// that keeps the composition.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert');
+const {loadPageModule} = require('./load_page_module');
+
+const {programArguments, layeredValues, sceneOf, scoreQuery} =
+    loadPageModule('address', ['programArguments', 'layeredValues', 'sceneOf', 'scoreQuery']);
+
+test('the address\'s values become the program\'s words, the scene last', () => {
+  const cases = [
+    ['', []],
+    ['scene=3', ['3']],
+    ['scene=2&kiosk=1&scale=2', ['--kiosk', '--scale', '2', '2']],
+    ['kiosk=0', ['--no-kiosk']],
+    ['kiosk=yes&scale=&partitura=a%20b', []],  // not a switch's value, empty, a blank
+    ['partitura=ABC4&scene=1', ['--partitura', 'ABC4', '1']],
+  ];
+  for (const [search, words] of cases)
+    assert.deepStrictEqual([...programArguments(new URLSearchParams(search))], words, search);
+});
+
+test('the address wins over the school\'s settings, which give switches and numbers', () => {
+  const school = {kiosk: true, scene: 4, scale: 2, partitura: null, extra: 'x'};
+  assert.deepStrictEqual([...programArguments(layeredValues(school, new URLSearchParams('scale=3')))],
+                         ['--kiosk', '--scale', '3', '4']);
+  assert.deepStrictEqual(
+      [...programArguments(layeredValues({kiosk: false}, new URLSearchParams('')))], ['--no-kiosk']);
+});
+
+test('the scene is the last word\'s last digit, 1 to 5, else the first', () => {
+  const cases = [[[], 0], [['3'], 2], [['--kiosk', '5'], 4], [['6'], 0], [['0'], 0], [['x2'], 1]];
+  for (const [words, scene] of cases)
+    assert.strictEqual(sceneOf(words), scene, words.join(' '));
+});
+
+test('the kept query holds the scene and the code, every other value as it was', () => {
+  const cases = [
+    ['', 'scene=3&partitura=XY3'],
+    ['kiosk=1', 'kiosk=1&scene=3&partitura=XY3'],
+    ['scene=1&kiosk=1&partitura=OLD1', 'scene=3&kiosk=1&partitura=XY3'],
+    ['scene=1&scene=2&tap=1', 'scene=3&tap=1&partitura=XY3'],  // a repeat of a name goes
+    ['sc%65ne=1&a=%ZZ', 'scene=3&a=%ZZ&partitura=XY3'],       // names read as the browser does
+    ['&&kiosk=0&', 'kiosk=0&scene=3&partitura=XY3'],
+  ];
+  for (const [search, kept] of cases)
+    assert.strictEqual(scoreQuery(search, 'XY3'), kept, search);
+});
