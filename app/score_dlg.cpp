@@ -20,6 +20,7 @@ const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
     {WM_COMMAND, IDC_RECORD, &CScoreDlg::RecordScore},
     {WM_COMMAND, ID_EDIT_UNDO, &CScoreDlg::OnEditUndo},
     {WM_COMMAND, ID_EDIT_REDO, &CScoreDlg::OnEditRedo},
+    {WM_COMMAND, ID_AMBIENCE, &CScoreDlg::OnAmbience},
 };
 
 CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {
@@ -81,6 +82,7 @@ bool CScoreDlg::OnInitDialog() {
     m_bPlaying = 0;
     m_nSampleRate = SAMPLE_RATE;
     m_wFileCounter = 0;
+    m_bAmbienceHeard = theApp.Options().ambience.value_or(true) ? 1 : 0;
 
     m_hPointCursor = LoadCursor(m_hInstance, IDC_HAND_POINT);
     m_hSizeCursor = LoadCursor(nullptr, IDC_SIZEWE);

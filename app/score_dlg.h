@@ -40,6 +40,8 @@ constexpr std::uint16_t IDC_LISTEN = 1008;
 constexpr std::uint16_t IDC_STOP = 1009;
 constexpr std::uint16_t IDC_RECORD = 1012;
 constexpr std::uint16_t IDC_SCENE_LABEL = 1014;
+// The program's own command, beside the template's: the ambience silenced or heard again.
+constexpr std::uint16_t ID_AMBIENCE = 32771;
 
 constexpr ColourValue DIALOG_BK_COLOUR = RGB(255, 255, 255);
 constexpr ColourValue DIALOG_TEXT_COLOUR = RGB(132, 126, 172);
@@ -112,6 +114,8 @@ public:
     void StartBackground();
     std::int32_t LoadPreview(std::int32_t effect, std::uint16_t buffer);
     void PlayPreview(std::uint16_t buffer);
+    // Silences the ambience or lets it be heard again; its loop goes on meanwhile.
+    void OnAmbience();
     void ShutdownAudio();
     void PlayScore();
     void StopScore();
@@ -178,12 +182,17 @@ public:
     std::array<const char*, SCENE_COUNT> m_apszSceneFiles{};
     std::array<CRect*, REGION_COUNT> m_pRegions{};
     std::string m_sKeptCode;  // the code of the score as kept last, or as it started
+    std::int32_t m_bAmbienceHeard = 1;
+    std::unique_ptr<CWaveClip> m_pAmbienceClip;  // kept for the run, to be heard again
 
 protected:
     bool OnWndMsg(const CMessage& message, std::intptr_t& result) override;
 
 private:
     void InvalidateScore();
+    // Writes the ambience into its looping buffer, or silence while it is not to be heard;
+    // false when there is no buffer or it cannot be locked.
+    bool FillBackground();
     // After an undo or a redo: the slot's rectangle follows its record, and the score repaints.
     void ShowRestoredSlot(std::int32_t s);
     // Slot editing's share of the shared mouse handlers.

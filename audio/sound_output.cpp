@@ -3,6 +3,7 @@
 // run and the preview of the effect last clicked.
 #include <algorithm>
 
+#include "app/score_app.h"
 #include "app/score_dlg.h"
 #include "audio/wave_clip.h"
 
@@ -57,19 +58,41 @@ void CScoreDlg::CreateBuffers(std::uint16_t first, std::uint16_t last, std::uint
     }
 }
 
-// Loops the ambience that StartSound has read.
+// Loops the ambience that StartSound has read, and keeps its clip to be heard again after a
+// silence.
 void CScoreDlg::StartBackground() {
     CreateBuffers(BUF_BACKGROUND, BUF_BACKGROUND + 1, m_dwBackgroundBytes);
     CSoundBuffer* background = m_pSoundBuffers[BUF_BACKGROUND];
-    std::uint8_t *region1 = nullptr, *region2 = nullptr;
-    std::uint32_t size1 = 0, size2 = 0;
-    if (!background || !m_pCurrentClip ||
-        !background->Lock(0, m_dwBackgroundBytes, &region1, &size1, &region2, &size2, 0))
+    if (!background || !m_pCurrentClip)
         return;
-    std::copy_n(m_pCurrentClip->GetData(), m_dwBackgroundBytes, region1);
-    background->Unlock(region1, size1, region2, size2);
+    m_pAmbienceClip = std::move(m_pCurrentClip);
+    if (!FillBackground())
+        return;
     background->SetCurrentPosition(0);
     background->Play(0, 0, DSBPLAY_LOOPING);
+}
+
+bool CScoreDlg::FillBackground() {
+    CSoundBuffer* background = m_pSoundBuffers[BUF_BACKGROUND];
+    std::uint8_t *region1 = nullptr, *region2 = nullptr;
+    std::uint32_t size1 = 0, size2 = 0;
+    if (!background ||
+        !background->Lock(0, m_dwBackgroundBytes, &region1, &size1, &region2, &size2, 0))
+        return false;
+    if (m_bAmbienceHeard && m_pAmbienceClip)
+        std::copy_n(m_pAmbienceClip->GetData(), m_dwBackgroundBytes, region1);
+    else
+        std::fill_n(region1, m_dwBackgroundBytes, std::uint8_t{128});
+    background->Unlock(region1, size1, region2, size2);
+    return true;
+}
+
+// The buffer goes on looping, silent, so that the ambience comes back from where its loop
+// stands, in the same step with the tracks as before.
+void CScoreDlg::OnAmbience() {
+    m_bAmbienceHeard = !m_bAmbienceHeard;
+    FillBackground();
+    theApp.Host().KeepSessionSetting("sfondo", m_bAmbienceHeard ? "1" : "0");
 }
 
 std::int32_t CScoreDlg::LoadPreview(std::int32_t effect, std::uint16_t buffer) {

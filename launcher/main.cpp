@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "class_folder/sound_folder.h"
+#include "class_folder/sound_names.h"
 #include "launcher/failure_box.h"
 #include "launcher/kept_work.h"
 #include "launcher/music_folder.h"
 #include "launcher/settings.h"
-#include "class_folder/sound_folder.h"
-#include "class_folder/sound_names.h"
 #include "sound_import/sound_decoding.h"
 
 namespace fs = std::filesystem;
@@ -58,10 +58,10 @@ void Say(const std::string& line) {
     std::fprintf(stderr, "quorvel: %s\n", line.c_str());
 }
 
-// A flag that sets one of the settings: --folder DIR, --scale N (or --NAME=VALUE), and the
-// switches with their opposites --NAME and --no-NAME.
+// A flag that sets one of the settings: --folder DIR, --scale N, the choices as --contrasto alto
+// (or --NAME=VALUE), and the switches with their opposites --NAME and --no-NAME.
 bool ParseSettingFlag(const std::string& arg, int& i, int argc, char** argv, Command& command) {
-    for (const char* name : {"folder", "scale"}) {
+    for (const char* name : {"folder", "scale", "contrasto", "annunci", "tocco"}) {
         const std::string flag = std::string("--") + name;
         if (arg == flag && i + 1 < argc) {
             command.settings.emplace_back(name, argv[++i]);
@@ -72,7 +72,7 @@ bool ParseSettingFlag(const std::string& arg, int& i, int argc, char** argv, Com
             return true;
         }
     }
-    for (const char* name : {"fullscreen", "kiosk", "suoni-classe"}) {
+    for (const char* name : {"fullscreen", "kiosk", "suoni-classe", "sfondo"}) {
         if (arg == std::string("--") + name || arg == std::string("--no-") + name) {
             command.settings.emplace_back(name, arg.starts_with("--no-") ? "no" : "sì");
             return true;
@@ -164,8 +164,16 @@ void PrintHelp() {
         "  --[no-]fullscreen    a tutto schermo\n"
         "  --[no-]kiosk         Invio, Esc ed Esci non chiudono il programma; Ctrl+Alt+Q sì\n"
         "  --[no-]suoni-classe  il riquadro dei suoni della classe su un'icona\n"
+        "  --[no-]sfondo        il suono della scena (anche con Alt+S)\n"
+        "  --contrasto alto|normale\n"
+        "                       i colori ad alto contrasto\n"
+        "  --annunci suoni|nessuno\n"
+        "                       il lettore di schermo dice ogni suono che parte\n"
+        "  --tocco semplice|normale\n"
+        "                       il mouse sceglie, sposta e allunga a un clic alla volta\n"
         "Le stesse come righe \"nome = valore\" (folder, scene, scale, fullscreen, kiosk,\n"
-        "suoni-classe; sì o no) in /etc/quorvel/quorvel.conf, poi in\n"
+        "suoni-classe, sfondo: sì o no; contrasto, annunci, tocco: le due parole) in "
+        "/etc/quorvel/quorvel.conf, poi in\n"
         "~/.config/quorvel/quorvel.conf; poi QUORVEL_SCALE=N nell'ambiente, poi la riga di\n"
         "comando: ognuna vince su quelle di prima.\n",
         SceneList().c_str(), ASIDE_FOLDER, ASIDE_FOLDER);

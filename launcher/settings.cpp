@@ -29,6 +29,18 @@ constexpr Switch SWITCHES[] = {
     {"fullscreen", &Settings::fullscreen},
     {"kiosk", &Settings::kiosk},
     {"suoni-classe", &Settings::classSounds},
+    {"sfondo", &Settings::ambience},
+};
+
+// The settings of two words, named and spelt as the program's flags are.
+struct Choice {
+    const CChoiceWords& words;
+    std::optional<bool> Settings::*member;
+};
+constexpr Choice CHOICES[] = {
+    {CONTRAST_WORDS, &Settings::highContrast},
+    {ANNOUNCE_WORDS, &Settings::announceSounds},
+    {TOUCH_WORDS, &Settings::simpleTouch},
 };
 
 std::string Lower(std::string_view text) {
@@ -102,6 +114,17 @@ bool ApplySetting(Settings& settings, std::string_view name, std::string_view va
         settings.*s.member = on;
         return true;
     }
+    for (const Choice& c : CHOICES) {
+        if (name != c.words.name)
+            continue;
+        const std::string lower = Lower(value);
+        if (lower != c.words.on && lower != c.words.off) {
+            error = "il valore è " + std::string(c.words.on) + " o " + std::string(c.words.off);
+            return false;
+        }
+        settings.*c.member = lower == c.words.on;
+        return true;
+    }
     return refuse("impostazione sconosciuta");
 }
 
@@ -164,6 +187,12 @@ std::vector<std::string> ProgramFlags(const Settings& settings) {
     for (const Switch& s : SWITCHES)
         if (const std::optional<bool>& on = settings.*s.member)
             flags.push_back((*on ? "--" : "--no-") + std::string(s.name));
+    for (const Choice& c : CHOICES) {
+        if (const std::optional<bool>& on = settings.*c.member) {
+            flags.push_back("--" + std::string(c.words.name));
+            flags.emplace_back(*on ? c.words.on : c.words.off);
+        }
+    }
     return flags;
 }
 

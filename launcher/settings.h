@@ -17,15 +17,20 @@ struct Settings {
     std::optional<std::string> scene;  // "1" to "5": the scene a plain start opens
     std::optional<std::string> scale;  // a decimal with '.'; none: the largest that fits
     std::optional<bool> fullscreen;
-    std::optional<bool> kiosk;        // Enter, Esc and Esci do not end the program
-    std::optional<bool> classSounds;  // whether the class-sound box opens
+    std::optional<bool> kiosk;           // Enter, Esc and Esci do not end the program
+    std::optional<bool> classSounds;     // whether the class-sound box opens
+    std::optional<bool> ambience;        // whether the scene's ambience is heard
+    std::optional<bool> highContrast;    // contrasto = alto | normale
+    std::optional<bool> announceSounds;  // annunci = suoni | nessuno
+    std::optional<bool> simpleTouch;     // tocco = semplice | normale
 };
 
 // Sets one setting by its name in the files ("folder", "scene", "scale", "fullscreen", "kiosk",
-// "suoni-classe"). Values: a folder (absolute, or ~/...; empty for the music folder), a scene
-// digit (empty for the seaside), a scale ("auto" or empty for the largest that fits), and for the
-// switches sì/si/yes/true/1/on or no/false/0/off. False, with the reason in error, for
-// anything else.
+// "suoni-classe", "sfondo", "contrasto", "annunci", "tocco"). Values: a folder (absolute, or
+// ~/...; empty for the music folder), a scene digit (empty for the seaside), a scale ("auto" or
+// empty for the largest that fits), for the switches sì/si/yes/true/1/on or no/false/0/off, and
+// for the choices their two words (alto/normale, suoni/nessuno, semplice/normale). False, with
+// the reason in error, for anything else.
 bool ApplySetting(Settings& settings, std::string_view name, std::string_view value,
                   const std::string& home, std::string& error);
 

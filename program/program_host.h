@@ -25,6 +25,13 @@ public:
     // Keeps the composition's code where this platform reopens it from (the browser's address);
     // nothing where the program's folder keeps it instead.
     virtual void ShowScoreCode(std::string_view code) { (void)code; }
+    // Keeps a setting the user changed, as the flag's name and the address's value ("sfondo",
+    // "0"), for the rest of the session where this platform keeps them (the browser's address);
+    // nothing where the flags the run started with are all there is.
+    virtual void KeepSessionSetting(std::string_view name, std::string_view value) {
+        (void)name;
+        (void)value;
+    }
     // Offers the platform's file picker for a sound; its choice comes as WM_DROPFILES. False
     // where there is none (the desktop takes a dropped file instead).
     virtual bool ChooseSoundFile() { return false; }

@@ -4,7 +4,6 @@
 
 #include "framework/scale_setting.h"
 
-
 namespace {
 
 std::vector<std::string_view> Words(std::string_view line) {
@@ -29,7 +28,26 @@ constexpr SwitchOption SWITCHES[] = {
     {"fullscreen", &CProgramOptions::fullscreen},
     {"kiosk", &CProgramOptions::kiosk},
     {"suoni-classe", &CProgramOptions::classSounds},
+    {"sfondo", &CProgramOptions::ambience},
 };
+
+struct ChoiceOption {
+    const CChoiceWords& words;
+    std::optional<bool> CProgramOptions::*member;
+};
+
+constexpr ChoiceOption CHOICES[] = {
+    {CONTRAST_WORDS, &CProgramOptions::highContrast},
+    {ANNOUNCE_WORDS, &CProgramOptions::announceSounds},
+    {TOUCH_WORDS, &CProgramOptions::simpleTouch},
+};
+
+const ChoiceOption* FindChoice(std::string_view name) {
+    for (const ChoiceOption& choice : CHOICES)
+        if (choice.words.name == name)
+            return &choice;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -42,6 +60,16 @@ CProgramOptions ParseProgramOptions(std::string_view commandLine) {
             continue;
         const std::string_view name = word.substr(2);
         const bool hasValue = i + 1 < words.size();
+        if (const ChoiceOption* choice = FindChoice(name)) {
+            const std::string_view value = hasValue ? words[i + 1] : std::string_view();
+            if (value == choice->words.on || value == choice->words.off) {
+                options.*choice->member = value == choice->words.on;
+                ++i;
+            } else {
+                options.refused.emplace_back(word);
+            }
+            continue;
+        }
         if (name == "scale" || name == "partitura") {
             if (!hasValue) {
                 options.refused.emplace_back(word);

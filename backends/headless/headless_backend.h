@@ -54,6 +54,9 @@ public:
                    std::uint32_t type) override;
     std::string LoginName() const override { return m_loginName; }
     void ShowScoreCode(std::string_view code) override { m_scoreCodes.emplace_back(code); }
+    void KeepSessionSetting(std::string_view name, std::string_view value) override {
+        m_sessionSettings.push_back(std::string(name) + "=" + std::string(value));
+    }
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
     bool ChooseSoundFile() override { return m_picker; }
     CClassSoundStore* ClassSounds() override { return m_classSounds; }
@@ -95,6 +98,8 @@ public:
     const std::vector<CRecordedMessageBox>& MessageBoxes() const { return m_boxes; }
     // Every code the program asked to show, in order.
     const std::vector<std::string>& ScoreCodesShown() const { return m_scoreCodes; }
+    // Every setting the program asked to keep for the session, as "name=value", in order.
+    const std::vector<std::string>& SessionSettingsKept() const { return m_sessionSettings; }
     // What the window shows: the framebuffer as last presented, with the overlays over it.
     const CSurface& Presented() const { return m_presented; }
     // The accessible items as last handed over, how many times they were, and every
@@ -125,6 +130,7 @@ private:
     std::vector<CRecordedMessageBox> m_boxes;
     std::string m_loginName;
     std::vector<std::string> m_scoreCodes;
+    std::vector<std::string> m_sessionSettings;
     std::function<void(const CRecordedMessageBox&)> m_boxReader;
     CSurface m_presented;
     int m_presents = 0;

@@ -33,6 +33,30 @@ TEST(ProgramOptions, WhatIsNotUnderstoodIsNamedAndIgnored) {
     EXPECT_EQ(o.refused, (std::vector<std::string>{"--chiosco", "--scale 1,5", "--scale"}));
 }
 
+// The choices of two words, and the ambience's switch; a word that is neither leaves the choice
+// unset, and the next word (here the scene) for what it is.
+TEST(ProgramOptions, ChoicesTakeOneOfTheirTwoWords) {
+    const CProgramOptions o = ParseProgramOptions(
+        "quorvel --contrasto alto --annunci suoni --tocco semplice --no-sfondo --tocco normale 4");
+    EXPECT_EQ(o.highContrast, true);
+    EXPECT_EQ(o.announceSounds, true);
+    EXPECT_EQ(o.simpleTouch, false);
+    EXPECT_EQ(o.ambience, false);
+    EXPECT_TRUE(o.refused.empty());
+
+    const CProgramOptions off =
+        ParseProgramOptions("quorvel --contrasto normale --annunci nessuno --sfondo");
+    EXPECT_EQ(off.highContrast, false);
+    EXPECT_EQ(off.announceSounds, false);
+    EXPECT_EQ(off.ambience, true);
+
+    const CProgramOptions bad = ParseProgramOptions("quorvel --contrasto Alto --annunci --tocco 2");
+    EXPECT_EQ(bad.highContrast, std::nullopt);
+    EXPECT_EQ(bad.announceSounds, std::nullopt);
+    EXPECT_EQ(bad.simpleTouch, std::nullopt);
+    EXPECT_EQ(bad.refused, (std::vector<std::string>{"--contrasto", "--annunci", "--tocco"}));
+}
+
 TEST(ProgramOptions, ScaleIsAPositiveDecimalWithAPoint) {
     const struct {
         const char* text;

@@ -35,6 +35,11 @@ TEST(Settings, LaterLayersWinAndUndoEarlierOnes) {
         {"scale = 2", "scale =", {}, {}, ""},
         {"suoni-classe = false", "", {}, {"--no-suoni-classe"}, ""},
         {"suoni-classe = NO", "suoni-classe = Si", {}, {"--suoni-classe"}, ""},
+        {"sfondo = no\ncontrasto = Alto\n",
+         "contrasto = normale\ntocco = semplice",
+         {{"annunci", "suoni"}},
+         {"--no-sfondo", "--contrasto", "normale", "--annunci", "suoni", "--tocco", "semplice"},
+         ""},
         // A shared class folder for everyone, a teacher's own, then the music folder again.
         {"folder = /srv/classe", "", {}, {}, "/srv/classe"},
         {"folder = /srv/classe", "folder = ~/Classe 3B", {}, {}, "/home/anna/Classe 3B"},
@@ -95,6 +100,18 @@ TEST(Settings, ABadLineIsNamedAndTheRestKept) {
               "/etc/quorvel/quorvel.conf, riga 6 (folder = Musica): la cartella va "
               "scritta per intero (/... o ~/...)");
     EXPECT_EQ(problems[5], "/etc/quorvel/quorvel.conf, riga 7 (just words): manca \"= valore\"");
+}
+
+TEST(Settings, AChoiceTakesOnlyItsTwoWords) {
+    Settings settings;
+    std::vector<std::string> problems;
+    ReadSettingsText("contrasto = alto\ncontrasto = altissimo\ntocco = sì\n", "quorvel.conf", HOME,
+                     settings, problems);
+    EXPECT_EQ(ProgramFlags(settings), (std::vector<std::string>{"--contrasto", "alto"}));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  "quorvel.conf, riga 2 (contrasto = altissimo): il valore è alto o normale",
+                  "quorvel.conf, riga 3 (tocco = sì): il valore è semplice o normale"}));
 }
 
 TEST(Settings, WhereTheFilesAre) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -36,7 +37,8 @@ FileState StateOf(const std::string& path) {
 }
 
 TEST(SdlSoundClock, FollowsTheDiskDriversOutputWithinOnePeriod) {
-    const std::string file = ::testing::TempDir() + "sdl_sound_clock.raw";
+    const std::string file =
+        ::testing::TempDir() + "sdl_sound_clock-" + std::to_string(getpid()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "5", 1);  // about four times real time
@@ -76,6 +78,7 @@ TEST(SdlSoundClock, FollowsTheDiskDriversOutputWithinOnePeriod) {
     ASSERT_GE(samples.size(), 40u);
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> written{std::istreambuf_iterator<char>(in), {}};
+    std::remove(file.c_str());
     std::uint64_t start = 0;
     while (start < written.size() && static_cast<std::uint8_t>(written[start]) == 128)
         ++start;
