@@ -10,7 +10,7 @@
 #include "app/score_app.h"
 #include "app/score_dlg.h"
 #include "audio/wav_format.h"
-#include "framework/latin1.h"
+#include "framework/program_text.h"
 #include "framework/wnd.h"
 #include "sound_import/sound_shaping.h"
 
@@ -52,7 +52,7 @@ CClassSoundBox::CClassSoundBox(CScoreDlg& dialog, std::int32_t effect)
 CClassSoundBox::~CClassSoundBox() = default;
 
 void CClassSoundBox::Say(const std::string& utf8) {
-    m_status = Latin1FromUtf8(utf8);
+    m_status = ProgramTextFromUtf8(utf8);
     InvalidateContent();
 }
 
@@ -201,7 +201,7 @@ void CClassSoundBox::Use() {
         return;
     }
     EndBox(IDOK);
-    m_notice = Latin1FromUtf8(notice);
+    m_notice = ProgramTextFromUtf8(notice);
 }
 
 void CClassSoundBox::Original() {

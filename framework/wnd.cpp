@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "framework/modal_box.h"
+#include "framework/program_text.h"
 
 namespace {
 
@@ -47,12 +48,6 @@ public:
     CDialog* Dialog() override { return nullptr; }
 };
 
-// The code points of the Western code page's bytes 0x80 to 0x9F (0: unused).
-constexpr char16_t WESTERN_HIGH[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 bool Kiosk() {
     return AfxGetApp()->WindowOptions().kiosk;
 }
@@ -82,27 +77,6 @@ std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t w
     if (!line.empty())
         lines.push_back(line);
     return lines;
-}
-
-std::string ProgramTextToUtf8(std::string_view text) {
-    std::string utf8;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const char32_t code = byte >= 0x80 && byte < 0xA0 ? WESTERN_HIGH[byte - 0x80] : byte;
-        if (code == 0 && byte != 0) {
-            utf8 += '?';
-        } else if (code < 0x80) {
-            utf8 += static_cast<char>(code);
-        } else if (code < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (code >> 6));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xE0 | (code >> 12));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return utf8;
 }
 
 int GetSystemMetrics(int index) {

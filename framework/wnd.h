@@ -294,9 +294,6 @@ CWinApp* AfxGetApp();
 ModuleHandle AfxGetInstanceHandle();
 // A box owned by the main window, or by the desktop when there is none.
 int AfxMessageBox(const char* text, std::uint32_t type = MB_OK);
-// The program's 8-bit text (the Western code page: Latin-1, with typographic punctuation such as
-// the dash 0x96 where Latin-1 has control codes) in UTF-8.
-std::string ProgramTextToUtf8(std::string_view text);
 const char* GetCommandLineA();
 BitmapHandle LoadBitmap(ModuleHandle instance, std::uint16_t id);
 // With a null module, the system cursor of that id (IDC_SIZEWE, IDC_ARROW).

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/program_text.h"
+
 extern char** environ;
 
 namespace launcher {
@@ -21,43 +23,10 @@ bool Set(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
-// The characters of the Western code page above Latin-1's that the launcher's words use.
-struct Extra {
-    char32_t code;
-    char byte;
-};
-constexpr Extra EXTRAS[] = {{U'\u2013', '\x96'}, {U'\u2014', '\x97'}, {U'\u2018', '\x91'},
-                            {U'\u2019', '\x92'}, {U'\u201c', '\x93'}, {U'\u201d', '\x94'},
-                            {U'\u2026', '\x85'}, {U'\u20ac', '\x80'}};
-
 }  // namespace
 
 bool WantsBox() {
     return !isatty(STDERR_FILENO) && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"));
-}
-
-std::string ProgramText(std::string_view utf8) {
-    std::string text;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-        char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
-        bool valid = (length == 1 || lead >= 0xC2) && i + length <= utf8.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        i += valid ? length : 1;
-        char byte = '?';
-        if (valid && (code < 0x80 || (code >= 0xA0 && code <= 0xFF)))
-            byte = static_cast<char>(code);
-        for (const Extra& extra : EXTRAS)
-            if (valid && extra.code == code)
-                byte = extra.byte;
-        text += byte;
-    }
-    return text;
 }
 
 void ShowFailureBox(const std::filesystem::path& program, const std::string& text) {
@@ -68,7 +37,7 @@ void ShowFailureBox(const std::filesystem::path& program, const std::string& tex
             !variable.starts_with(std::string(FAILURE_VARIABLE) + "="))
             variables.emplace_back(variable);
     }
-    variables.push_back(std::string(FAILURE_VARIABLE) + "=" + ProgramText(text));
+    variables.push_back(std::string(FAILURE_VARIABLE) + "=" + ProgramTextFromUtf8(text));
     std::vector<char*> envp;
     for (std::string& v : variables)
         envp.push_back(v.data());

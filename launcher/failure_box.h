@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace launcher {
 
@@ -17,11 +16,7 @@ constexpr const char* FAILURE_VARIABLE = "QUORVEL_LAUNCHER_FAILURE";
 // True where standard error is not a terminal and there is a display to show a box on.
 bool WantsBox();
 
-// The program's 8-bit text (Western code page) for UTF-8 text: characters it cannot hold
-// become '?'.
-std::string ProgramText(std::string_view utf8);
-
-// Runs the program to show text as a failure and waits until the box is closed.
+// Runs the program to show text (UTF-8) as a failure and waits until the box is closed.
 void ShowFailureBox(const std::filesystem::path& program, const std::string& text);
 
 }  // namespace launcher

@@ -28,6 +28,7 @@
 
 #include "class_folder/sound_folder.h"
 #include "class_folder/sound_names.h"
+#include "framework/program_text.h"
 #include "launcher/failure_box.h"
 #include "launcher/kept_work.h"
 #include "launcher/music_folder.h"
@@ -328,7 +329,7 @@ int Run(const Context& context, const SoundFolder& folder, const Settings& setti
         std::string notice = "Quorvel parte lo stesso, ma:";
         for (const std::string& problem : problems)
             notice += "\n\n" + problem;
-        setenv(NOTICE_VARIABLE, ProgramText(notice).c_str(), 1);
+        setenv(NOTICE_VARIABLE, ProgramTextFromUtf8(notice).c_str(), 1);
     }
     execv(program.c_str(), argv.data());
     Say("non riesco ad avviare " + program.string() + ": " + std::strerror(errno));

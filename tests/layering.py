@@ -23,8 +23,8 @@ ALLOWED = {
     "program": ("program/", "framework/scale_setting.h"),
     "class_folder": ("class_folder/", "catalogue/", "audio/wav_format.h", "sound_import/"),
     "launcher": ("launcher/", "class_folder/", "catalogue/", "program/program_options.h",
-                 "framework/scale_setting.h", "posix/login_name.h", "audio/wav_format.h",
-                 "sound_import/", "score/score_code.h"),
+                 "framework/scale_setting.h", "framework/program_text.h", "posix/login_name.h",
+                 "audio/wav_format.h", "sound_import/", "score/score_code.h"),
 }
 # The program's words, which the framework never says: its flags, the launcher's hand-over, its
 # own buttons and the name it shows.

@@ -47,6 +47,7 @@
 #include "backends/sdl/sdl_x11_window.h"
 #include "framework/gdi.h"
 #include "framework/picture_scale.h"
+#include "framework/program_text.h"
 #include "framework/system_cursors.h"
 #include "framework/wnd.h"
 #include "posix/login_name.h"
@@ -700,7 +701,7 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
     // Shown at the picture's scale, drawn as the picture is.
     const CRect shown{0, 0, Scaled(width, m_scale), Scaled(height, m_scale)};
     const CPresentation presentation({width, height}, 0, shown);
-    const std::string title = Latin1ToUtf8(caption);
+    const std::string title = ProgramTextToUtf8(caption);
     Window box(SDL_CreateWindow(title.c_str(), left + (ownerWidth - shown.Width()) / 2,
                                 top + (ownerHeight - shown.Height()) / 2, shown.Width(),
                                 shown.Height(), SDL_WINDOW_HIDDEN));

@@ -4,8 +4,9 @@
 //
 // Implemented: face names with weight and italic through fontconfig, with sans-serif as the
 // fallback for a face that is not installed; negative heights as em sizes in pixels, positive
-// heights as cell heights (the largest size whose ascent plus descent fits); Latin-1 text;
-// anti-aliased coverage. Missing: underline, strike-out, escapement, character sets.
+// heights as cell heights (the largest size whose ascent plus descent fits); the program's text
+// (Windows-1252); anti-aliased coverage. Missing: underline, strike-out, escapement, character
+// sets.
 #include "backends/sdl/sdl_font_engine.h"
 
 #include <SDL.h>
@@ -18,20 +19,7 @@
 #include <tuple>
 #include <utility>
 
-std::string Latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return out;
-}
+#include "framework/program_text.h"
 
 namespace {
 
@@ -159,7 +147,7 @@ public:
     CSize Extent(std::string_view text) const override {
         int width = 0;
         if (m_font && !text.empty())
-            TTF_SizeUTF8(m_font, Latin1ToUtf8(text).c_str(), &width, nullptr);
+            TTF_SizeUTF8(m_font, ProgramTextToUtf8(text).c_str(), &width, nullptr);
         return {width, m_cell};
     }
 
@@ -168,7 +156,7 @@ public:
         image.coverage.assign(static_cast<std::size_t>(image.size.cx) * image.size.cy, 0);
         if (!m_font || image.size.cx == 0)
             return image;
-        const std::string utf8 = Latin1ToUtf8(text);
+        const std::string utf8 = ProgramTextToUtf8(text);
         SDL_Surface* drawn = TTF_RenderUTF8_Blended(m_font, utf8.c_str(), {255, 255, 255, 255});
         if (!drawn)
             return image;

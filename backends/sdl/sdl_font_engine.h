@@ -4,14 +4,9 @@
 #pragma once
 
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "framework/font_engine.h"
 
 // The engine keeps every font file it opens, by file and pixel size, until the engine and the
 // last face made by it have ended.
 std::unique_ptr<CFontEngine> CreateSdlFontEngine();
-
-// The program's text is Latin-1; SDL wants UTF-8.
-std::string Latin1ToUtf8(std::string_view text);

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "framework/program_text.h"
+
 namespace {
 
 bool X11Window(SDL_Window* window, Display*& display, Window& x11) {
@@ -24,17 +26,13 @@ bool X11Window(SDL_Window* window, Display*& display, Window& x11) {
     return true;
 }
 
+// ICCCM's STRING is Latin-1: a '-' for each character it lacks.
 std::string Latin1(const std::string& utf8) {
     std::string text;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            text += static_cast<char>(((c & 0x03) << 6) | (utf8[++i] & 0x3F));
-        } else if ((c & 0xC0) == 0xC0) {
-            text += '-';  // one mark for the whole character; its continuation bytes are skipped
-        }
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Utf8Character c = DecodeUtf8(utf8, at);
+        text += c.code <= 0xFF ? static_cast<char>(c.code) : '-';
+        at += c.length;
     }
     return text;
 }

@@ -29,6 +29,7 @@
 #include "backends/web/web_font_engine.h"
 #include "backends/web/web_sound_device.h"
 #include "framework/picture_scale.h"
+#include "framework/program_text.h"
 #include "framework/wnd.h"
 
 namespace {
@@ -64,7 +65,7 @@ std::uint32_t KeyFor(std::int32_t code) {
 }
 
 // The page's side of each call (quorvel_page.js). The framebuffer's ColourValue 0x00BBGGRR is,
-// byte by byte, the canvas's R, G, B and an alpha that the page sets. Text is Latin-1.
+// byte by byte, the canvas's R, G, B and an alpha that the page sets. Text goes as UTF-8.
 // clang-format off
 // The part of the picture at (x, y), w x h pixels of the canvas's own RGBA, row after row.
 EM_JS(void, web_present, (const void* rgba, int x, int y, int w, int h), {
@@ -121,14 +122,13 @@ EM_JS(void, web_take_site_file, (std::uint8_t* out), {
 });
 EM_JS(void, web_set_cursor, (int id), { Module.page.setCursor(id); });
 EM_JS(void, web_announce, (const char* text, int n), {
-    Module.page.announce(Module.page.latin1(HEAPU8, text, n));
+    Module.page.announce(UTF8ToString(text, n));
 });
 EM_JS(void, web_set_icon, (const void* rgba, int w, int h), {
     Module.page.setIcon(HEAPU8.slice(rgba, rgba + w * h * 4), w, h);
 });
 EM_ASYNC_JS(void, web_message_box, (const char* text, int textBytes, const char* caption, int captionBytes), {
-    await Module.page.messageBox(Module.page.latin1(HEAPU8, text, textBytes),
-                                 Module.page.latin1(HEAPU8, caption, captionBytes));
+    await Module.page.messageBox(UTF8ToString(text, textBytes), UTF8ToString(caption, captionBytes));
 });
 // clang-format on
 
@@ -372,14 +372,16 @@ void CWebBackend::SetCursor(CursorHandle cursor) {
 }
 
 void CWebBackend::AnnounceText(std::string_view text) {
-    web_announce(text.data(), static_cast<int>(text.size()));
+    const std::string utf8 = ProgramTextToUtf8(text);
+    web_announce(utf8.data(), static_cast<int>(utf8.size()));
 }
 
 int CWebBackend::MessageBox(CWnd&, std::string_view text, std::string_view caption, std::uint32_t) {
     // The box takes the input: a drag in progress ends now, where the pointer was.
     ReleaseHeldButtons();
-    web_message_box(text.data(), static_cast<int>(text.size()), caption.data(),
-                    static_cast<int>(caption.size()));
+    const std::string utf8Text = ProgramTextToUtf8(text), utf8Caption = ProgramTextToUtf8(caption);
+    web_message_box(utf8Text.data(), static_cast<int>(utf8Text.size()), utf8Caption.data(),
+                    static_cast<int>(utf8Caption.size()));
     return IDOK;
 }
 

@@ -6,8 +6,8 @@
 // Implemented: every face name maps to the one web font, with its weight and italic; negative
 // heights as em sizes in pixels, positive heights as cell heights (the largest size whose
 // ascent plus descent fits), ascent and descent rounded as the desktop's rasteriser does;
-// Latin-1 text; anti-aliased coverage. Missing: underline, strike-out, escapement, character
-// sets.
+// the program's text (Windows-1252); anti-aliased coverage. Missing: underline, strike-out,
+// escapement, character sets.
 #include "backends/web/web_font_engine.h"
 
 #include <emscripten.h>
@@ -16,9 +16,11 @@
 #include <map>
 #include <tuple>
 
+#include "framework/program_text.h"
+
 namespace {
 
-// The page's side (quorvel_page.js). Text is Latin-1.
+// The page's side (quorvel_page.js). Text goes as UTF-8.
 // clang-format off
 EM_JS(void, web_font_metrics, (int weight, int italic, int pixels, double* out), {
     const m = Module.page.fontMetrics(weight, italic, pixels);
@@ -26,10 +28,10 @@ EM_JS(void, web_font_metrics, (int weight, int italic, int pixels, double* out),
     HEAPF64[(out >> 3) + 1] = m.descent;
 });
 EM_JS(int, web_text_width, (int weight, int italic, int pixels, const char* text, int bytes), {
-    return Module.page.textWidth(weight, italic, pixels, Module.page.latin1(HEAPU8, text, bytes));
+    return Module.page.textWidth(weight, italic, pixels, UTF8ToString(text, bytes));
 });
 EM_JS(void, web_render_text, (int weight, int italic, int pixels, int ascent, const char* text, int bytes, int w, int h, std::uint8_t* coverage), {
-    const text1 = Module.page.latin1(HEAPU8, text, bytes);
+    const text1 = UTF8ToString(text, bytes);
     HEAPU8.set(Module.page.renderText(weight, italic, pixels, ascent, text1, w, h), coverage);
 });
 // clang-format on
@@ -58,18 +60,21 @@ public:
     CSize Extent(std::string_view text) const override {
         if (text.empty())
             return {0, m_size.cell};
-        return {web_text_width(m_size.weight, m_size.italic, m_size.pixels, text.data(),
-                               static_cast<int>(text.size())),
+        const std::string utf8 = ProgramTextToUtf8(text);
+        return {web_text_width(m_size.weight, m_size.italic, m_size.pixels, utf8.data(),
+                               static_cast<int>(utf8.size())),
                 m_size.cell};
     }
 
     CTextImage Render(std::string_view text) const override {
         CTextImage image{Extent(text), {}};
         image.coverage.assign(static_cast<std::size_t>(image.size.cx) * image.size.cy, 0);
-        if (image.size.cx > 0 && image.size.cy > 0)
-            web_render_text(m_size.weight, m_size.italic, m_size.pixels, m_size.ascent, text.data(),
-                            static_cast<int>(text.size()), image.size.cx, image.size.cy,
+        if (image.size.cx > 0 && image.size.cy > 0) {
+            const std::string utf8 = ProgramTextToUtf8(text);
+            web_render_text(m_size.weight, m_size.italic, m_size.pixels, m_size.ascent, utf8.data(),
+                            static_cast<int>(utf8.size()), image.size.cx, image.size.cy,
                             image.coverage.data());
+        }
         return image;
     }
 

@@ -156,11 +156,6 @@ TEST_F(CityStartupTest, TheTitleForPanelsNamesTheSceneInUtf8) {
     EXPECT_EQ(backend.Title(), "Quorvel \u2013 In citt\u00e0");
 }
 
-TEST(ProgramText, TheWesternCodePageInUtf8) {
-    EXPECT_EQ(ProgramTextToUtf8("Quorvel \x96 citt\xe0 \x80 \x92"), "Quorvel – città € ’");
-    EXPECT_EQ(ProgramTextToUtf8("\x81\x8d"), "??");  // no character there
-}
-
 class KioskStartupTest : public StartupTest {
 protected:
     KioskStartupTest() : StartupTest("/usr/lib/quorvel/quorvel --kiosk 1") {}

@@ -214,7 +214,7 @@ def test():
         assert started(record, box=True)[2].endswith(out.stderr[len("quorvel: "):-1]), args
     os.makedirs(os.path.join(home, "quorvel"))
     with open(os.path.join(home, "quorvel", "quorvel.conf"), "w") as f:
-        f.write("kiosk = forse\n")
+        f.write("kiosk = forse\nscene = “3”\n")
     gone = os.path.join(tree.sounds, "CANE.WAV")
     os.rename(gone, gone + ".away")
     shared = installed.temp_folder("quorvel-shared-")
@@ -223,8 +223,10 @@ def test():
                    env={**menu, "XDG_CONFIG_HOME": home, "QUORVEL_SCALE": "huge"})
     assert out.returncode == 0, out.stderr
     problems = [l[len("quorvel: "):] for l in out.stderr.splitlines()]
-    assert len(problems) == 3 and "CANE.WAV" in problems[2] and "kiosk = forse" in problems[0], \
+    assert len(problems) == 4 and "CANE.WAV" in problems[3] and "kiosk = forse" in problems[0], \
         problems
+    # The setting's curly quotes reach the box as the program's own characters.
+    assert "(scene = “3”)" in problems[1], problems
     _, argv, failure, notice = started(record, box=True)
     assert argv == [tree.program, "2"] and failure == "", (argv, failure)
     assert notice == "Quorvel parte lo stesso, ma:\n\n" + "\n\n".join(problems), notice

@@ -12,7 +12,7 @@
 
 #include "editor/class_sound_box.h"
 #include "editor_fixture.h"
-#include "framework/latin1.h"
+#include "framework/program_text.h"
 #include "sound_import/sound_shaping.h"
 
 namespace {
@@ -89,7 +89,7 @@ protected:
     void AltKey(char letter) { Key(static_cast<std::uint32_t>(letter), KEY_ALT); }
     void Capture() { backend.Post({.message = WM_CAPTURE}); }
     bool Says(const Box& box, const char* utf8) const {
-        return box.Status().find(Latin1FromUtf8(utf8)) != std::string::npos;
+        return box.Status().find(ProgramTextFromUtf8(utf8)) != std::string::npos;
     }
 
     CFakeStore store;
@@ -296,7 +296,7 @@ TEST_F(ClassSoundBoxTest, ASoundKeptOnlyForNowIsSaidOnceTheBoxCloses) {
     EXPECT_EQ(store.kept.count("CANE"), 1u);
     ASSERT_EQ(backend.MessageBoxes().size(), 1u);
     EXPECT_EQ(backend.MessageBoxes()[0].text,
-              Latin1FromUtf8("Non c'è spazio per salvare il suono"));
+              ProgramTextFromUtf8("Non c'è spazio per salvare il suono"));
 }
 
 // A classroom's settings turned the box off: the right click on an icon does nothing.

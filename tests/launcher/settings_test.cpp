@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/failure_box.h"
+#include "framework/program_text.h"
 #include "launcher/settings.h"
 
 namespace {
@@ -135,7 +135,7 @@ TEST(FailureBox, TheProgramsTextForUtf8) {
         {"\xc0\xaf", "??"},  // an overlong '/' is no '/'
     };
     for (const auto& [utf8, text] : cases)
-        EXPECT_EQ(ProgramText(utf8), text) << utf8;
+        EXPECT_EQ(ProgramTextFromUtf8(utf8), text) << utf8;
 }
 
 }  // namespace

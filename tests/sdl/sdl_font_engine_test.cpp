@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real font engine (fontconfig + SDL2_ttf), which needs no display: face fallback, the two
-// meanings of a height, Latin-1 text, and rendered images that match their extents.
+// meanings of a height, the program's text (Windows-1252) drawn whole, and rendered images that
+// match their extents.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "backends/sdl/sdl_font_engine.h"
 
@@ -63,10 +67,48 @@ TEST_F(SdlFontEngine, Latin1LettersAreTheirOwnGlyphs) {
     // UTF-8 would not.
     EXPECT_EQ(face->Extent("\xe8").cx, face->Extent("e").cx);
     EXPECT_EQ(face->Extent("citt\xe0").cx, face->Extent("citta").cx);
-    EXPECT_EQ(Latin1ToUtf8("pi\xf9 \xc8"), "pi\xc3\xb9 \xc3\x88");
     const CTextImage image = face->Render("\xe8");
     EXPECT_TRUE(std::any_of(image.coverage.begin(), image.coverage.end(),
                             [](std::uint8_t c) { return c > 128; }));
+}
+
+// The rows with ink of a text's image: the first and the last, or (height, -1) for none.
+std::pair<std::int32_t, std::int32_t> InkRows(const CTextImage& image) {
+    std::int32_t first = image.size.cy, last = -1;
+    for (std::int32_t y = 0; y < image.size.cy; ++y)
+        for (std::int32_t x = 0; x < image.size.cx; ++x)
+            if (image.coverage[static_cast<std::size_t>(y * image.size.cx + x)] > 64) {
+                first = std::min(first, y);
+                last = std::max(last, y);
+            }
+    return {first, last};
+}
+
+TEST_F(SdlFontEngine, EveryCharacterOfTheWesternCodePageIsDrawn) {
+    const auto face = m_engine->CreateFace(Spec(-24, "Verdana"));
+    // A character the face lacked would show as its one missing-glyph box: each is drawn with
+    // ink, and no two alike (but the no-break space, and the soft hyphen, which has no ink).
+    std::map<std::vector<std::uint8_t>, int> seen;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        if (byte == 0xA0 || byte == 0xAD || byte == 0x81 || byte == 0x8D || byte == 0x8F ||
+            byte == 0x90 || byte == 0x9D)
+            continue;  // the last five are not characters (they show as '?')
+        const CTextImage image = face->Render(std::string(1, static_cast<char>(byte)));
+        EXPECT_GE(InkRows(image).second, 0) << std::hex << byte;
+        const auto [at, added] = seen.emplace(image.coverage, byte);
+        EXPECT_TRUE(added) << std::hex << byte << " is drawn as " << at->second;
+    }
+    // A setting written scene = “3” shows its quotes, high in the cell as quotes are; the
+    // dashes are a thin stroke in the cell's middle third.
+    const std::int32_t cell = face->Extent("3").cy;
+    for (const char* quote : {"\x93", "\x94", "\x91", "\x92"})
+        EXPECT_LT(InkRows(face->Render(quote)).second, cell / 2) << int(quote[0] & 0xFF);
+    for (const char* dash : {"\x96", "\x97"}) {
+        const auto [first, last] = InkRows(face->Render(dash));
+        EXPECT_GT(first, cell / 3) << int(dash[0] & 0xFF);
+        EXPECT_LT(last, 2 * cell / 3) << int(dash[0] & 0xFF);
+        EXPECT_LE(last - first, 2) << int(dash[0] & 0xFF);
+    }
 }
 
 TEST_F(SdlFontEngine, RenderedImageIsTheExtentWithTheCellTopAtRowZero) {
@@ -80,17 +122,7 @@ TEST_F(SdlFontEngine, RenderedImageIsTheExtentWithTheCellTopAtRowZero) {
                       static_cast<std::size_t>(image.size.cx * image.size.cy));
         }
         // The apostrophe sits in the cell's top half, the underscore in its bottom half.
-        auto inkRows = [&](const char* text) {
-            const CTextImage image = face->Render(text);
-            std::int32_t first = image.size.cy, last = -1;
-            for (std::int32_t y = 0; y < image.size.cy; ++y)
-                for (std::int32_t x = 0; x < image.size.cx; ++x)
-                    if (image.coverage[static_cast<std::size_t>(y * image.size.cx + x)] > 64) {
-                        first = std::min(first, y);
-                        last = std::max(last, y);
-                    }
-            return std::pair{first, last};
-        };
+        auto inkRows = [&](const char* text) { return InkRows(face->Render(text)); };
         const std::int32_t cell = face->Extent("'").cy;
         EXPECT_LT(inkRows("'").second, cell / 2);
         EXPECT_GE(inkRows("_").first, cell / 2);

@@ -146,8 +146,6 @@ function startPage() {
   // ---- what the program's backend calls (Module.page)
 
   const page = {
-    // The program's text is Latin-1: each byte is its own code point.
-    latin1: (heap, p, n) => String.fromCharCode.apply(null, heap.subarray(p, p + n)),
     present: view.present,
     openWindow: view.openWindow,
     touchScale: view.touchScale,
