@@ -21,6 +21,8 @@ const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
     {WM_COMMAND, ID_EDIT_UNDO, &CScoreDlg::OnEditUndo},
     {WM_COMMAND, ID_EDIT_REDO, &CScoreDlg::OnEditRedo},
     {WM_COMMAND, ID_AMBIENCE, &CScoreDlg::OnAmbience},
+    {WM_KEYDOWN, 0, &CScoreDlg::OnKeyDown},
+    {WM_ACCESSIBLE_ACTION, 0, &CScoreDlg::OnItemAction},
 };
 
 CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {
@@ -30,6 +32,8 @@ CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {
 CScoreDlg::~CScoreDlg() = default;
 
 bool CScoreDlg::OnWndMsg(const CMessage& message, std::intptr_t& result) {
+    if (m_keyStep.slot >= 0 && !ContinuesKeyStep(message))
+        FinishKeyStep();
     return DispatchMessageMap<CScoreDlg>(*this, messageMap, message, result);
 }
 
@@ -88,6 +92,7 @@ bool CScoreDlg::OnInitDialog() {
     m_hSizeCursor = LoadCursor(nullptr, IDC_SIZEWE);
     m_hGrabCursor = LoadCursor(m_hInstance, IDC_HAND_GRAB);
 
+    SetUpKeyboard();
     StartSound();  // the dialog runs with or without sound
     if (refused) {
         // Over the plain start, painted, as the run goes on from there.

@@ -68,6 +68,18 @@ constexpr std::int32_t PALETTE_CELL = 33;
 // The narrowest a drag may leave a slot: two outlines and a body between them.
 constexpr std::int32_t MIN_SLOT_WIDTH = 3;
 
+// The window's accessible items (framework/accessible_items.h), by id.
+constexpr std::uint32_t ITEM_SCENE = 1;    // the scene's name
+constexpr std::uint32_t ITEM_HINT = 2;     // how to begin with the keyboard
+constexpr std::uint32_t ITEM_PALETTE = 3;  // the grid of effects, rows ITEM_PALETTE_ROW + r
+constexpr std::uint32_t ITEM_SCORE = 4;    // the grid of slots, rows ITEM_TRACK + t
+constexpr std::uint32_t ITEM_WORDS = 5;    // the transport strip's words
+constexpr std::uint32_t ITEM_PALETTE_ROW = 10;
+constexpr std::uint32_t ITEM_TRACK = 20;
+constexpr std::uint32_t ITEM_EFFECT = 100;  // + the effect's index
+constexpr std::uint32_t ITEM_SLOT = 200;    // + the slot's index
+constexpr std::uint32_t ITEM_WORD = 300;    // + the word's place in the strip
+
 enum DragMode : std::int32_t {
     DRAG_NONE = 0,
     DRAG_MOVE = 1,
@@ -143,10 +155,27 @@ public:
     void OnMouseMove(std::uint32_t flags, CPoint point);
     void OnExit();
 
+    // ---- the keyboard and assistive technology
+    // The palette, the score and the strip's words as accessible items.
+    void DescribeItems(CAccessibleItems& items) const override;
+    // The keyboard's focus groups: the palette, the score, the strip's words.
+    void SetUpKeyboard();
+    // The focused item's keys (the framework moves the focus itself).
+    void OnKeyDown(std::uint32_t key, std::uint32_t flags);
+    // An item's action: the palette icon's click, the slot's double click, the word's press.
+    void OnItemAction(std::uint32_t item, std::uint32_t flags);
+    // "Traccia 2, primo posto: Cane, da 1,2 a 3,0 secondi", "Traccia 4, secondo posto: vuoto".
+    std::string SlotName(std::int32_t s) const;
+    // Picks the effect as a click on its icon does: named, previewed.
+    void SelectEffect(std::int32_t effect);
+
     // ---- the class's own sounds
     // The effect whose palette cell holds the point, which lies in the palette.
     std::int32_t PaletteEffectAt(CPoint point) const;
     void OpenClassSoundBox(std::int32_t effect);
+    // Whether an icon's right click (or Shift+F10) opens that box: a class's sounds can be kept
+    // and the settings did not turn the box off.
+    bool ClassSoundsOffered() const;
     // Plays samples once through the preview buffer, cut to it.
     void PreviewSamples(std::span<const std::uint8_t> samples);
 
@@ -199,8 +228,26 @@ private:
     void EndDrag();
     void DragTo(CPoint point);
     void ShowSlotCursor(CPoint point);
-    void SelectPaletteEffect(CPoint point);
     void RunTransportCommand(std::int32_t x);
+    // Stops and releases the four tracks, where they play.
+    void StopTracks();
+    // Says the name of the file just written.
+    void AnnounceRecording();
+    // A focused slot moved (or its right edge, with stretch) by dx pixels as a drag would, the
+    // step made when the key is let go.
+    void NudgeSlot(std::int32_t s, std::int32_t dx, bool stretch, std::uint32_t key);
+    // The step of a key held on a slot: one for the whole hold, kept once. It ends with any
+    // message but the key's repeats (its release among them).
+    void FinishKeyStep();
+    bool ContinuesKeyStep(const CMessage& message) const;
+    // Says the slot as it is now, after what was done to it ("" or "Annullato: ").
+    void AnnounceSlot(std::int32_t s, std::string_view done = {});
+    struct CKeyStep {
+        std::int32_t slot = -1;  // none
+        std::uint32_t key = 0;
+        ScoreSlot before{};
+    };
+    CKeyStep m_keyStep;
     // Copies a slot's clip, repeated to fill its length, into a block: stores for a track,
     // half-amplitude mixes for a recording.
     void LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundBytes,

@@ -68,11 +68,22 @@ void CScoreDlg::RecordScore() {
         LoadSlotInto(slot, length, block, true);
         anyEffect = true;
     }
-    if (!anyEffect)
+    if (!anyEffect) {
+        Announce("Nessun effetto da registrare");
         return;
+    }
     if (length == 0)  // the ambience could not be read: the recording would be 20 bytes of silence
         MessageBox("Manca il suono di fondo della scena: la registrazione non si pu\xF2 fare.",
                    "Errore", MB_OK);
     else if (WriteWavFile(header, block) == 0)
         MessageBox("Errore di scrittura sul file", "Errore", MB_OK);
+    else
+        AnnounceRecording();
+}
+
+void CScoreDlg::AnnounceRecording() {
+    char text[40];
+    std::snprintf(text, sizeof text, "Registrato QUORVEL%u.WAV",
+                  static_cast<unsigned>(static_cast<std::uint16_t>(m_wFileCounter - 1)));
+    Announce(text);
 }

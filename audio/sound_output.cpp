@@ -154,5 +154,5 @@ void CScoreDlg::ShutdownAudio() {
     stop(BUF_PREVIEW);
     release(BUF_PREVIEW);
     release(BUF_BACKGROUND);
-    StopScore();
+    StopTracks();
 }

@@ -7,7 +7,7 @@
 
 void CScoreDlg::PlayScore() {
     if (m_bPlaying == 1)
-        StopScore();
+        StopTracks();
     CreateBuffers(BUF_TRACK0, BUF_TRACK3 + 1, m_dwBackgroundBytes);
     for (std::int32_t t = 0; t < TRACK_COUNT; ++t) {
         RenderTrack(t);
@@ -19,6 +19,7 @@ void CScoreDlg::PlayScore() {
     for (std::int32_t t = 0; t < TRACK_COUNT; ++t)
         if (CSoundBuffer* track = m_pSoundBuffers[BUF_TRACK0 + t])
             track->Play(0, 0, DSBPLAY_LOOPING);
+    Announce("Ascolto");
 }
 
 std::int32_t CScoreDlg::RenderTrack(std::int32_t t) {
@@ -47,6 +48,11 @@ std::int32_t CScoreDlg::RenderTrack(std::int32_t t) {
 }
 
 void CScoreDlg::StopScore() {
+    StopTracks();
+    Announce("Fermo");
+}
+
+void CScoreDlg::StopTracks() {
     if (m_bPlaying == 0)
         return;
     for (std::int32_t t = 0; t < TRACK_COUNT; ++t) {

@@ -243,6 +243,10 @@ void CClassSoundBox::OnPaintContent(CDC& dc) {
     dc.TextOut(bar.right + 10, bar.top + (bar.Height() - extent.cy) / 2, seconds);
 }
 
+bool CScoreDlg::ClassSoundsOffered() const {
+    return theApp.Options().classSounds.value_or(true) && theApp.Host().ClassSounds();
+}
+
 void CScoreDlg::OpenClassSoundBox(std::int32_t effect) {
     CClassSoundBox box(*this, effect);
     box.DoModal();

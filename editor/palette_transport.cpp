@@ -5,22 +5,7 @@
 
 #include "app/score_app.h"
 #include "app/score_dlg.h"
-
-namespace {
-
-// The strip's words by client x; the pixels between them do nothing.
-struct TransportCommand {
-    std::int32_t firstX, lastX;
-    void (CScoreDlg::*run)();
-};
-constexpr TransportCommand TRANSPORT_COMMANDS[] = {
-    {1, 58, &CScoreDlg::PlayScore},
-    {60, 110, &CScoreDlg::StopScore},
-    {112, 180, &CScoreDlg::RecordScore},
-    {182, 211, &CScoreDlg::OnExit},
-};
-
-}  // namespace
+#include "editor/transport_words.h"
 
 std::int32_t CScoreDlg::FindRegion(std::int32_t first, std::int32_t last, CPoint point) const {
     for (std::int32_t i = first; i <= last; ++i)
@@ -35,7 +20,7 @@ void CScoreDlg::OnLButtonUp(std::uint32_t, CPoint point) {
     } else {
         const std::int32_t region = FindRegion(REGION_PALETTE, REGION_COUNT - 1, point);
         if (region == REGION_PALETTE)
-            SelectPaletteEffect(point);
+            SelectEffect(PaletteEffectAt(point));
         else if (region == REGION_TRANSPORT)
             RunTransportCommand(point.x);
     }
@@ -52,19 +37,23 @@ std::int32_t CScoreDlg::PaletteEffectAt(CPoint point) const {
     return column + 5 * row;
 }
 
-void CScoreDlg::SelectPaletteEffect(CPoint point) {
-    m_nSelectedEffect = PaletteEffectAt(point);
-    if (CWnd* name = GetDlgItem(IDC_EFFECT_NAME))
-        name->SetWindowText(m_apszEffectNames[m_nSelectedEffect]);
+void CScoreDlg::SelectEffect(std::int32_t effect) {
+    m_nSelectedEffect = effect;
+    if (CWnd* name = GetDlgItem(IDC_EFFECT_NAME)) {
+        // A new name is said as the text changes; the same one picked again is said too.
+        if (name->GetWindowText() == m_apszEffectNames[effect])
+            Announce(m_apszEffectNames[effect]);
+        name->SetWindowText(m_apszEffectNames[effect]);
+    }
     LoadPreview(m_nSelectedEffect, BUF_PREVIEW);
     if (m_bPreviewReady)
         PlayPreview(BUF_PREVIEW);
 }
 
 void CScoreDlg::RunTransportCommand(std::int32_t x) {
-    for (const TransportCommand& command : TRANSPORT_COMMANDS) {
-        if (command.firstX <= x && x <= command.lastX) {
-            (this->*command.run)();
+    for (const TransportWord& word : TRANSPORT_WORDS) {
+        if (word.firstX <= x && x <= word.lastX) {
+            (this->*word.run)();
             return;
         }
     }

@@ -140,7 +140,7 @@ void CScoreDlg::OnRButtonUp(std::uint32_t flags, CPoint point) {
     } else if (!(flags & MK_CONTROL) && m_pRegions[REGION_PALETTE]->PtInRect(point)) {
         // A right click (a long press) on an icon: the class's own sound for it, unless a
         // classroom's settings turned the box off.
-        if (theApp.Options().classSounds.value_or(true) && theApp.Host().ClassSounds())
+        if (ClassSoundsOffered())
             OpenClassSoundBox(PaletteEffectAt(point));
     } else {
         const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);

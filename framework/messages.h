@@ -56,11 +56,25 @@ constexpr std::uint16_t ID_VIEW_FULLSCREEN = 0xE150;
 
 // Keys of a WM_KEYDOWN: letters and digits are their upper-case characters.
 enum : std::uint32_t {
+    VK_BACK = 0x08,
     VK_TAB = 0x09,
     VK_RETURN = 0x0D,
     VK_ESCAPE = 0x1B,
     VK_SPACE = 0x20,
+    VK_END = 0x23,
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_UP = 0x26,
+    VK_RIGHT = 0x27,
+    VK_DOWN = 0x28,
+    VK_DELETE = 0x2E,
+    VK_APPS = 0x5D,  // the Menu key
+    // The keys that carry + and -, on the main row or the keypad, told by their place on the
+    // keyboard (not by the character they type, which Shift and the layout change).
+    VK_ADD = 0x6B,
+    VK_SUBTRACT = 0x6D,
     VK_F1 = 0x70,
+    VK_F10 = 0x79,
     VK_F11 = 0x7A,
 };
 // Flags of a key message: the modifiers held, and whether it is the key's automatic repeat.

@@ -220,6 +220,7 @@ bool CDialog::Create() {
         m_controls.push_back(std::make_unique<CControl>(*this, d));
     m_created = true;
     m_itemsPublished = false;
+    m_overlays.Add(m_ring, OverlayLayer::Focus);
     Dispatch({.message = WM_INITDIALOG});
     InvalidateRect(nullptr, true);
     UpdateWindow();
@@ -248,8 +249,12 @@ bool CDialog::PumpMessage(bool wait) {
             return false;
     }
     CMessage command;
-    if ((message.message == WM_KEYDOWN || message.message == WM_TOUCHTAP) &&
-        TranslateKey(message, command))
+    if (message.message == WM_ACCESSIBLE_FOCUS)
+        m_focus.FocusItem(message.key);
+    else if (m_focus.Navigate(message))
+        ;  // the focus moved, or left the groups
+    else if ((message.message == WM_KEYDOWN || message.message == WM_TOUCHTAP) &&
+             TranslateKey(message, command))
         Dispatch(command);
     else
         Dispatch(message);
@@ -379,7 +384,13 @@ bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
         command.commandId = shortcut->command;
         return true;
     }
-    if (key.message != WM_KEYDOWN || (key.keyFlags & KEY_REPEAT))
+    if (key.message != WM_KEYDOWN)
+        return false;
+    // Inside a group the keys without Alt are the focused item's, held ones too; F1 and F11
+    // stay the window's.
+    if (m_focus.InGroup() && !(key.keyFlags & KEY_ALT) && key.key != VK_F1 && key.key != VK_F11)
+        return false;
+    if (key.keyFlags & KEY_REPEAT)
         return false;
     // In kiosk neither Enter nor Esc ends the program.
     if (Kiosk() && (key.key == VK_RETURN || key.key == VK_ESCAPE))
@@ -453,8 +464,13 @@ void CDialog::PresentChanges() {
     CBackend& backend = AfxGetApp()->Backend();
     CAccessibleItems items;
     DescribeItems(items);
-    if (m_openBox)
-        m_openBox->DescribeItems(items);
+    if (m_openBox) {
+        m_openBox->DescribeItems(items);  // the box has the focus while it is open
+    } else if (const std::uint32_t focused = m_focus.Focused()) {
+        for (CAccessibleItem& item : items)
+            if (item.id == focused)
+                item.state |= ACCESSIBLE_FOCUSED;
+    }
     if (!m_itemsPublished || items != m_items) {
         m_items = std::move(items);
         m_itemsPublished = true;
@@ -465,6 +481,29 @@ void CDialog::PresentChanges() {
     const CRect shown = m_overlays.Compose(m_canvas->Surface(), m_canvas->TakeChanged());
     if (!shown.IsRectEmpty())
         backend.Present(m_overlays.Presented(), shown);
+}
+
+CRect CDialog::CFocusRing::Extent() const {
+    if (m_dialog.m_openBox || !m_dialog.m_focus.RingShown())
+        return {};
+    const CAccessibleItem* item = FindItem(m_dialog.m_items, m_dialog.m_focus.Focused());
+    if (!item || item->bounds.IsRectEmpty())
+        return {};
+    // The dark line next to the item, the light one outside it; at the window's edge both come
+    // over the item's own edge instead.
+    constexpr std::int32_t reach = 2 * FOCUS_RING_LINE;
+    const CRect& b = item->bounds;
+    return CRect{b.left - reach, b.top - reach, b.right + reach, b.bottom + reach}.Intersect(
+        {0, 0, m_dialog.m_rect.Width(), m_dialog.m_rect.Height()});
+}
+
+void CDialog::CFocusRing::Apply(CSurface& picture, const CRect& clip) const {
+    const CRect light = Extent();
+    constexpr std::int32_t line = FOCUS_RING_LINE;
+    FrameOnPicture(picture, light, line, FOCUS_RING_LIGHT, clip);
+    FrameOnPicture(picture,
+                   {light.left + line, light.top + line, light.right - line, light.bottom - line},
+                   line, FOCUS_RING_DARK, clip);
 }
 
 void CDialog::Announce(std::string_view text) {

@@ -15,6 +15,7 @@
 #include "framework/accessible_items.h"
 #include "framework/backend.h"
 #include "framework/gdi.h"
+#include "framework/keyboard_focus.h"
 #include "framework/messages.h"
 #include "framework/presentation_overlay.h"
 #include "framework/resources.h"
@@ -45,9 +46,11 @@ struct MessageMapEntry {
     using Plain = void (T::*)();
     using Mouse = void (T::*)(std::uint32_t keyFlags, CPoint point);
     using Query = CursorHandle (T::*)();
+    // A key (WM_KEYDOWN, WM_KEYUP) with its KEY_ flags, or an accessible item's id.
+    using Key = void (T::*)(std::uint32_t key, std::uint32_t keyFlags);
     std::uint32_t message;
     std::uint16_t commandId;
-    std::variant<Plain, Mouse, Query> handler;
+    std::variant<Plain, Mouse, Query, Key> handler;
 };
 
 template <class T>
@@ -62,6 +65,8 @@ bool DispatchMessageMap(T& target, std::span<const MessageMapEntry<T>> map, cons
             (target.*(*mouse))(m.keyFlags, m.point);
         else if (auto* query = std::get_if<typename MessageMapEntry<T>::Query>(&e.handler))
             result = reinterpret_cast<std::intptr_t>((target.*(*query))());
+        else if (auto* key = std::get_if<typename MessageMapEntry<T>::Key>(&e.handler))
+            (target.*(*key))(m.key, m.keyFlags);
         return true;
     }
     return false;
@@ -188,6 +193,11 @@ public:
     const CAccessibleItems& AccessibleItems() const { return m_items; }
     // Says the text (the program's 8-bit text) at the next present, after the items.
     void Announce(std::string_view text);
+    // The keyboard's focus among the items: the derived dialog sets its groups. While the focus
+    // is in a group, the keys that are not the dialog's own (Enter, Space, Delete, ...) reach the
+    // dialog as WM_KEYDOWN, and Esc takes the focus out; outside the groups Enter and Esc are
+    // IDOK and IDCANCEL.
+    CKeyboardFocus& KeyboardFocus() { return m_focus; }
     // The box open over the dialog, which describes its own items; null when there is none.
     void SetOpenBox(CModalBox* box) { m_openBox = box; }
     CModalBox* OpenBox() const { return m_openBox; }
@@ -201,6 +211,16 @@ private:
     void DefaultHandling(const CMessage& message);
     // The command of a key (Enter, Esc, F1, an Alt mnemonic, a shortcut) or of a touch tap.
     bool TranslateKey(const CMessage& key, CMessage& command) const;
+    // The focus ring's place: around the focused item, while no box is open.
+    class CFocusRing final : public CPresentationOverlay {
+    public:
+        explicit CFocusRing(const CDialog& dialog) : m_dialog(dialog) {}
+        CRect Extent() const override;
+        void Apply(CSurface& picture, const CRect& clip) const override;
+
+    private:
+        const CDialog& m_dialog;
+    };
 
     std::uint16_t m_templateId;
     const DialogTemplate* m_template = nullptr;
@@ -222,6 +242,8 @@ private:
     bool m_itemsPublished = false;
     std::vector<std::string> m_announcements;
     CModalBox* m_openBox = nullptr;
+    CKeyboardFocus m_focus;
+    CFocusRing m_ring{*this};
 };
 
 // The paint device context: clipped to the area being painted, which it validates.

@@ -65,6 +65,8 @@ void CScoreDlg::CommitSlotGeometry(std::int32_t s) {
     m_history.Record(s, before, m_slots[s]);
     KeepScore();
     InvalidateScore();
+    if (!SameSlot(before, m_slots[s]))
+        AnnounceSlot(s);
 }
 
 void CScoreDlg::AssignSlot(std::int32_t s) {
@@ -73,6 +75,8 @@ void CScoreDlg::AssignSlot(std::int32_t s) {
     m_history.Record(s, before, m_slots[s]);
     KeepScore();
     InvalidateScore();
+    if (!SameSlot(before, m_slots[s]))
+        AnnounceSlot(s);
 }
 
 void CScoreDlg::ClearSlot(std::int32_t s) {
@@ -81,19 +85,33 @@ void CScoreDlg::ClearSlot(std::int32_t s) {
     m_history.Record(s, before, m_slots[s]);
     KeepScore();
     InvalidateScore();
+    if (!SameSlot(before, m_slots[s]))
+        AnnounceSlot(s);
 }
 
 // Undo and redo change the score as an edit does: the slot record, its rectangle (which it
 // matches outside a drag) and the repaint. During a drag the rectangle runs ahead of the
 // record, so then they do nothing.
 void CScoreDlg::OnEditUndo() {
-    if (m_nDragMode == DRAG_NONE)
-        ShowRestoredSlot(m_history.Undo(m_slots));
+    if (m_nDragMode != DRAG_NONE)
+        return;
+    const std::int32_t s = m_history.Undo(m_slots);
+    ShowRestoredSlot(s);
+    if (s >= 0)
+        AnnounceSlot(s, "Annullato: ");
+    else
+        Announce("Niente da annullare");
 }
 
 void CScoreDlg::OnEditRedo() {
-    if (m_nDragMode == DRAG_NONE)
-        ShowRestoredSlot(m_history.Redo(m_slots));
+    if (m_nDragMode != DRAG_NONE)
+        return;
+    const std::int32_t s = m_history.Redo(m_slots);
+    ShowRestoredSlot(s);
+    if (s >= 0)
+        AnnounceSlot(s, "Ripetuto: ");
+    else
+        Announce("Niente da ripetere");
 }
 
 void CScoreDlg::ShowRestoredSlot(std::int32_t s) {

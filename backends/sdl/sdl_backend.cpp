@@ -16,8 +16,10 @@
 // within 2 client pixels and 500 ms, however long the run), the click that focuses the window
 // included; the pointer held from press to release, the release delivered wherever it happens,
 // and delivered at the last known point when the window loses the focus, is hidden or
-// minimised, or a message box opens; Enter, Esc, F1, F11, Space, Tab, letters and digits, with Alt,
-// Control and Shift, repeats marked as such (the framework decides which keys take them); quit
+// minimised, or a message box opens; Enter, Esc, F1, F10, F11, Space, Tab, the arrows, Home,
+// End, Delete, Backspace, Menu, the + and - keys by their place, letters and digits, with Alt,
+// Control and Shift, pressed (repeats marked as such: the framework decides which keys take
+// them) and released; quit
 // and close as IDCANCEL; the program's cursors and the framework's own arrow and west-east
 // cursors at the picture's scale with their hot spots; the framework's own modal message box
 // (one OK button, whatever the type), at the picture's scale; a file dropped on any of its
@@ -83,13 +85,33 @@ struct KeyCode {
     std::uint32_t key;
 };
 constexpr KeyCode KEYS[] = {
-    {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
-    {SDLK_F1, VK_F1},         {SDLK_F11, VK_F11},         {SDLK_SPACE, VK_SPACE},
-    {SDLK_TAB, VK_TAB},
+    {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN},  {SDLK_ESCAPE, VK_ESCAPE},
+    {SDLK_F1, VK_F1},         {SDLK_F10, VK_F10},          {SDLK_F11, VK_F11},
+    {SDLK_SPACE, VK_SPACE},   {SDLK_TAB, VK_TAB},          {SDLK_BACKSPACE, VK_BACK},
+    {SDLK_DELETE, VK_DELETE}, {SDLK_HOME, VK_HOME},        {SDLK_END, VK_END},
+    {SDLK_LEFT, VK_LEFT},     {SDLK_RIGHT, VK_RIGHT},      {SDLK_UP, VK_UP},
+    {SDLK_DOWN, VK_DOWN},     {SDLK_APPLICATION, VK_APPS}, {SDLK_MENU, VK_APPS},
+};
+
+// The keys that carry + and -, by their place: the keypad's, and the main row's on the layouts
+// of Italy, Germany and Spain (right of P and of the full stop's key) and of the United States
+// and the United Kingdom (the two right of 0). The place's other character does nothing.
+struct ScancodeKey {
+    SDL_Scancode scancode;
+    std::uint32_t key;
+};
+constexpr ScancodeKey PLACED_KEYS[] = {
+    {SDL_SCANCODE_KP_PLUS, VK_ADD},      {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT},
+    {SDL_SCANCODE_RIGHTBRACKET, VK_ADD}, {SDL_SCANCODE_SLASH, VK_SUBTRACT},
+    {SDL_SCANCODE_EQUALS, VK_ADD},       {SDL_SCANCODE_MINUS, VK_SUBTRACT},
 };
 
 // The framework's key code for SDL's, or 0 for a key the program has no use for.
-std::uint32_t KeyFor(SDL_Keycode sym) {
+std::uint32_t KeyFor(const SDL_Keysym& keysym) {
+    for (const ScancodeKey& k : PLACED_KEYS)
+        if (k.scancode == keysym.scancode)
+            return k.key;
+    const SDL_Keycode sym = keysym.sym;
     for (const KeyCode& k : KEYS)
         if (k.sdl == sym)
             return k.key;
@@ -525,12 +547,14 @@ void CSdlBackend::Translate(const SDL_Event& e) {
                 {.message = b->up, .keyFlags = KeyStateFlags(buttons), .point = m_lastPoint});
             break;
         }
-        case SDL_KEYDOWN: {
-            const std::uint32_t key = KeyFor(e.key.keysym.sym);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const std::uint32_t key = KeyFor(e.key.keysym);
             if (e.key.windowID != m_windowId || key == 0)
                 break;
-            m_pending.push_back(
-                {.message = WM_KEYDOWN, .keyFlags = KeyFlagsFor(e.key), .key = key});
+            m_pending.push_back({.message = e.type == SDL_KEYDOWN ? WM_KEYDOWN : WM_KEYUP,
+                                 .keyFlags = KeyFlagsFor(e.key),
+                                 .key = key});
             break;
         }
         case SDL_DROPFILE:
