@@ -10,7 +10,6 @@ const {test} = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const {spawn} = require('node:child_process');
 const s = require('./support');
 
 const shared = s.browserAndSite();
@@ -132,12 +131,10 @@ test('a new build on the server replaces the offline copy on the next visit', as
 });
 
 test('served as scripts/run --web serves it: the compressed copies with their encoding', async () => {
-  const port = 20000 + (process.pid % 20000);
-  const server = spawn('python3', [path.join(__dirname, '../../scripts/serve-site'), s.SITE, String(port)],
-                       {stdio: 'ignore'});
+  const serveSite = path.join(__dirname, '../../scripts/serve-site');
+  const server = await s.startServer('scripts/serve-site', 'python3', [serveSite, s.SITE, '0']);
   try {
-    const origin = `http://127.0.0.1:${port}`;
-    await s.until('the server', () => fetch(`${origin}/sounds/names.txt`).then(() => true, () => false));
+    const origin = server.origin;
     await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       const encodings = {};
       // A response that comes while the context closes (an effect fetched in the background)
@@ -152,7 +149,7 @@ test('served as scripts/run --web serves it: the compressed copies with their en
       assert.deepStrictEqual(page.errors, []);
     });
   } finally {
-    server.kill();
+    server.stop();
   }
 });
 

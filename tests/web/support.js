@@ -9,14 +9,20 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const {execFileSync} = require('node:child_process');
+const net = require('node:net');
+const {execFileSync, spawn} = require('node:child_process');
 const {before, after} = require('node:test');
 
 const SKIP = 77;
 const SITE = process.env.QUORVEL_WEB_SITE || path.join(__dirname, '../../build-web/site');
 const REFERENCE = process.env.QUORVEL_WEB_REFERENCE || '';
 const SOUNDS = process.env.QUORVEL_SOUNDS_DIR || '';
-const DEADLINE = Number(process.env.QUORVEL_WEB_DEADLINE || 30000);
+// How long a step may take: generous, as other work on the machine can slow the browser down
+// several times over.
+const DEADLINE = Number(process.env.QUORVEL_WEB_DEADLINE || 60000);
+// A server's start on a busy machine (a Python interpreter loading) may take far longer than a
+// page's step.
+const START_DEADLINE = Number(process.env.QUORVEL_START_DEADLINE || 120000);
 const CLIENT = {width: 800, height: 601};
 
 function findChromium() {
@@ -74,22 +80,78 @@ function serve(folder = SITE) {
                         'Content-Length': body.length});
     res.end(body);
   });
-  return new Promise((resolve) => {
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      resolve({server, origin: `http://127.0.0.1:${server.address().port}`,
-               setRoot: (to) => { root = path.resolve(to); }});
+      const port = server.address().port;
+      portOpen(port, 'the site\'s server').then(() => resolve({
+        server, origin: `http://127.0.0.1:${port}`, setRoot: (to) => { root = path.resolve(to); },
+      }), reject);
     });
   });
 }
 
+// Waits until something accepts connections on the loopback port; stopped, with what it says,
+// where ended() names why the server will never come.
+async function portOpen(port, what, ended = () => null) {
+  const accepts = () => new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => { socket.destroy(); resolve(true); });
+    socket.once('error', () => resolve(false));
+  });
+  const end = Date.now() + START_DEADLINE;
+  while (!(await accepts())) {
+    const why = ended();
+    if (why)
+      throw new Error(`${what} ended before it listened: ${why}`);
+    if (Date.now() > end)
+      throw new Error(`timed out waiting for ${what} on port ${port}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Starts a server program that takes port 0 and prints the address it listens on
+// (http://127.0.0.1:PORT/), and waits until its port accepts connections. Its origin, and
+// stop() to end it.
+async function startServer(what, command, args) {
+  const child = spawn(command, args, {stdio: ['ignore', 'pipe', 'pipe']});
+  let out = '', err = '', status = null;
+  child.stdout.on('data', (d) => { out += d; });
+  child.stderr.on('data', (d) => { err += d; });
+  child.on('exit', (code, signal) => { status = signal || `status ${code}`; });
+  const ended = () => status && `${status}: ${err.trim()}`;
+  const stop = () => { if (status === null) child.kill(); };
+  try {
+    const port = Number(await until(`${what} to say its port`, () => {
+      if (ended())
+        throw new Error(`${what} ended before it listened: ${ended()}`);
+      return /http:\/\/127\.0\.0\.1:(\d+)\//.exec(out)?.[1];
+    }, START_DEADLINE));
+    await portOpen(port, what, ended);
+    return {origin: `http://127.0.0.1:${port}`, stop};
+  } catch (e) {
+    stop();
+    throw e;
+  }
+}
+
+// The browser; each of its contexts gives every step (a page's load, a click) the deadline.
 async function launch(extraArgs = []) {
   const {playwright, chromium} = requirements();
-  return playwright.chromium.launch({
+  const browser = await playwright.chromium.launch({
     executablePath: chromium,
     headless: true,
+    timeout: START_DEADLINE,
     args: ['--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--no-first-run', ...extraArgs],
   });
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    context.setDefaultTimeout(DEADLINE);
+    return context;
+  };
+  return browser;
 }
 
 // Opens the page and waits for its first frame.
@@ -367,8 +429,8 @@ function previewStart(tap, ambience, preview, from) {
 }
 
 // Waits until the asynchronous check gives something true, and returns it.
-async function until(what, check) {
-  const end = Date.now() + DEADLINE;
+async function until(what, check, deadline = DEADLINE) {
+  const end = Date.now() + deadline;
   for (;;) {
     const value = await check();
     if (value)
@@ -481,9 +543,9 @@ async function slot0Pixels(page) {
 }
 
 module.exports = {
-  CLIENT, DEADLINE, SITE, serve, launch, open, canvasPixels, pixelAt, waitForCanvas, pagePoint,
-  mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples, decodePng,
-  soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES, settle,
-  download, browserAndSite, reader, refuseMixerRate, storedRecordings, slot0Pixels,
+  CLIENT, DEADLINE, SITE, serve, startServer, launch, open, canvasPixels, pixelAt, waitForCanvas,
+  pagePoint, mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples,
+  decodePng, soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES,
+  settle, download, browserAndSite, reader, refuseMixerRate, storedRecordings, slot0Pixels,
   withContext, scratch, until, requirements,
 };
