@@ -9,7 +9,6 @@ plays. A microphone that cannot be opened leaves the box saying so, nothing reco
 
 import os
 import subprocess
-import time
 
 import harness
 import installed
@@ -26,12 +25,32 @@ FERMA = (BOX[0] + 129, BOX[1] + 137, BOX[0] + 213, BOX[1] + 153)
 USA = (BOX[0] + 78, BOX[1] + 168, BOX[0] + 162, BOX[1] + 184)
 STATUS = (BOX[0] + 12, BOX[1] + 36, BOX[2] - 12, BOX[1] + 80)
 PREVIEW_BYTES = 65798
+MIC_LEAD = 5512                # the microphone's half second of silence before the laugh
 XDND_DROP = os.environ.get("QUORVEL_XDND_DROP", "")
 
 
 def samples(path):
     with open(path, "rb") as f:
         return f.read()[44:]
+
+
+def read_so_far(pid, path):
+    """How far the process (or one it started) has read the file, from its open descriptor's
+    position; 0 while none has it open. The driver reads ahead of what the program has taken by
+    at most a buffer."""
+    wanted, pids = os.path.realpath(path), [str(pid)]
+    for p in pids:
+        try:
+            for task in os.listdir(f"/proc/{p}/task"):
+                with open(f"/proc/{p}/task/{task}/children") as f:
+                    pids += f.read().split()
+            for fd in os.listdir(f"/proc/{p}/fd"):
+                if os.path.realpath(f"/proc/{p}/fd/{fd}") == wanted:
+                    with open(f"/proc/{p}/fdinfo/{fd}") as f:
+                        return int(f.readline().split()[1])  # "pos:\t<bytes>"
+        except OSError:  # it ended, or closed the file, meanwhile
+            continue
+    return 0
 
 
 def pixel(program, cx, cy):
@@ -75,7 +94,8 @@ def plays(program, ambience, sound, since):
                     return "heard"
                 piece = residual.find(sound[k:k + 64], piece + 1)
         return None
-    return harness.wait_for("the preview in the output", heard, deadline=60, interval=0.5)
+    return harness.wait_for("the preview in the output", heard, deadline=2 * harness.DEADLINE,
+                            interval=0.5)
 
 
 def region_pixels(program, rect):
@@ -97,7 +117,7 @@ def test(display):
     laugh = samples(os.path.join(tree.sounds, "RISATA.WAV"))
     mic = os.path.join(inputs, "mic.raw")
     with open(mic, "wb") as f:
-        f.write(bytes([128]) * 5512 + laugh + bytes([128]) * 11025 * 30)
+        f.write(bytes([128]) * MIC_LEAD + laugh + bytes([128]) * 11025 * 30)
     ogg = os.path.join(inputs, "campanello.ogg")
     subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", ogg, "synth", "1.5", "sine", "880",
                     "gain", "-9"], check=True, capture_output=True)
@@ -116,16 +136,13 @@ def test(display):
     wait_box(program, True)
     program.key("alt+r")
     harness.wait_for("the level bar to rise", lambda: pixel(program, *LEVEL) in LEVEL_COLOURS)
-    # The laugh has short silences of its own: the end is a second of an empty bar.
-    quiet_since = [None]
-
-    def quiet_for_a_second():
-        if pixel(program, *LEVEL) in LEVEL_COLOURS:
-            quiet_since[0] = None
-        elif quiet_since[0] is None:
-            quiet_since[0] = time.monotonic()
-        return quiet_since[0] is not None and time.monotonic() - quiet_since[0] > 1.0
-    harness.wait_for("the level bar to fall", quiet_for_a_second)
+    # The laugh has short silences of its own: its end is where the microphone has given a second
+    # of the silence after it, in the sound's own time (a busy machine can hold the program's
+    # frames back for longer than those silences), and the bar is empty.
+    after_laugh = MIC_LEAD + len(laugh) + 11025
+    harness.wait_for("a second of the microphone after the laugh",
+                     lambda: read_so_far(program.proc.pid, mic) >= after_laugh)
+    harness.wait_for("the level bar to fall", lambda: pixel(program, *LEVEL) not in LEVEL_COLOURS)
     program.key("alt+f")
     program.key("Return")
     wait_box(program, False)

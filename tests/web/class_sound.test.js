@@ -38,6 +38,32 @@ function region(rgba, r) {
 }
 const enabled = (rgba, r) => region(rgba, r).includes('0,0,0');
 
+// For an init script: counts the seconds of sound the microphone's stream has given
+// (quorvelMicrophoneSeconds), on the browser's audio thread, by a node of the test's own that
+// hears the stream as the page's recording does.
+function countMicrophoneSeconds(code) {
+  window.quorvelMicrophoneSeconds = 0;
+  const source = AudioContext.prototype.createMediaStreamSource;
+  AudioContext.prototype.createMediaStreamSource = function(...args) {
+    const node = source.apply(this, args);
+    const url = URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+    this.audioWorklet.addModule(url).then(() => {
+      const counter = new AudioWorkletNode(this, 'quorvel-counter', {numberOfOutputs: 0});
+      counter.port.onmessage = (e) => { window.quorvelMicrophoneSeconds += e.data; };
+      node.connect(counter);
+    });
+    return node;
+  };
+}
+const COUNTER = `registerProcessor('quorvel-counter', class extends AudioWorkletProcessor {
+  process(inputs) {
+    if (inputs[0][0])
+      this.port.postMessage(inputs[0][0].length / sampleRate);
+    return true;
+  }
+});`;
+
+const MIC_LEAD = 5512;  // the microphone's half second of silence before the laugh
 let inputs = null;
 let micFile = null;
 let oggFile = null;
@@ -47,7 +73,8 @@ before(() => {
   // The microphone: half a second of silence, the program's laugh, and silence after it.
   const laugh = s.wavSamples('RISATA.WAV');
   const raw = path.join(inputs, 'mic.raw');
-  fs.writeFileSync(raw, Buffer.concat([Buffer.alloc(5512, 128), laugh, Buffer.alloc(11025 * 20, 128)]));
+  fs.writeFileSync(raw, Buffer.concat([Buffer.alloc(MIC_LEAD, 128), laugh,
+                                       Buffer.alloc(11025 * 20, 128)]));
   micFile = path.join(inputs, 'mic.wav');
   execFileSync('sox', ['-t', 'raw', '-r', '11025', '-e', 'unsigned', '-b', '8', '-c', '1', raw,
                        '-r', '48000', '-b', '16', micFile]);
@@ -130,6 +157,7 @@ test('recorded from the microphone, kept in the store and played, also after a r
   const site = await s.serve();
   try {
     await s.withContext(browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      await context.addInitScript(countMicrophoneSeconds, COUNTER);
       let page = await openWithSound(context, site.origin, '?scene=1&tap=1');
       await s.waitForTap(page, 11025);
       await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
@@ -137,13 +165,13 @@ test('recorded from the microphone, kept in the store and played, also after a r
       await page.keyboard.press('Alt+R');
       await s.waitForCanvas(page, 'the level bar to rise', levelShown);
       await s.shot(page, 'class-sound-recording');
-      // The laugh has silences of its own: its end is a second of an empty bar.
-      let quietSince = null;
-      await s.until('the level bar to fall', async () => {
-        const shown = levelShown(await s.canvasPixels(page));
-        quietSince = shown ? null : quietSince ?? Date.now();
-        return quietSince !== null && Date.now() - quietSince > 1000;
-      });
+      // The laugh has silences of its own: its end is where the page has had a second of the
+      // silence after it, in the sound's own time (a busy machine can hold the page's frames back
+      // for longer than those silences), and the bar is empty.
+      const afterLaugh = (MIC_LEAD + s.wavSamples('RISATA.WAV').length) / 11025 + 1;
+      await s.until('a second of the microphone after the laugh',
+                    () => page.evaluate((t) => window.quorvelMicrophoneSeconds >= t, afterLaugh));
+      await s.waitForCanvas(page, 'the level bar to fall', (rgba) => !levelShown(rgba));
       await page.keyboard.press('Alt+F');
       await s.waitForCanvas(page, 'the recording on offer', (rgba) => enabled(rgba, USA));
       await page.keyboard.press('Enter');
