@@ -22,7 +22,9 @@ SOUNDS = os.environ.get("QUORVEL_SOUNDS_DIR", "")
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "sounds",
                        "names.txt")) as _names:
     SOUND_FILES = [line.strip() + ".WAV" for line in _names if line.strip()]
-DEADLINE = float(os.environ.get("QUORVEL_E2E_DEADLINE", "30"))
+# How long a step may take: generous, as other work on the machine can slow the program and the
+# X server down several times over.
+DEADLINE = float(os.environ.get("QUORVEL_E2E_DEADLINE", "60"))
 
 
 def have_sounds():

@@ -154,7 +154,7 @@ class Audio:
         return os.path.getsize(self.path) if os.path.exists(self.path) else 0
 
     def wait_past(self, position, what):
-        harness.wait_for(what, lambda: self.size() > position, deadline=60)
+        harness.wait_for(what, lambda: self.size() > position, deadline=2 * harness.DEADLINE)
 
     def residual(self):
         """The output less the ambience (centred on 128), from where the ambience is found."""

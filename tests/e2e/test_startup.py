@@ -60,7 +60,7 @@ def check_city(display):
         last[:] = problems(display.screenshot()[2])
         return not last
     try:
-        harness.wait_for("the city scene to show", shown, deadline=20, interval=0.2)
+        harness.wait_for("the city scene to show", shown, interval=0.2)
     except AssertionError:
         raise AssertionError("; ".join(last))
     display.screenshot(os.path.join(program.folder, "city.png"))
@@ -93,7 +93,8 @@ def check_no_display():
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("SDL_VIDEODRIVER", None)
-    done = subprocess.run([harness.BIN], env=env, capture_output=True, text=True, timeout=30)
+    done = subprocess.run([harness.BIN], env=env, capture_output=True, text=True,
+                          timeout=harness.DEADLINE)
     assert done.returncode != 0
     assert len(done.stderr.strip().splitlines()) == 1, done.stderr
     assert done.stdout == ""

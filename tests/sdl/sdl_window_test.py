@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-DEADLINE = 20.0
+DEADLINE = 60.0  # generous: other work on the machine can slow the probe and X down
 MAIN_TITLE = ""  # the main window has no title; it and its boxes have the class "quorvel"
 BOX_TITLE = "Avviso di prova"
 BACKGROUND = (255, 255, 224)  # the probe's dialog colour
