@@ -66,18 +66,23 @@ struct CHuffman {
     // length in the top bits; 0 where the code is longer (or not there).
     std::array<std::uint16_t, 1u << FAST_BITS> fast{};
 
-    // False when the lengths describe an over-subscribed code.
-    bool Build(std::span<const std::uint8_t> lengths) {
+    // False when the lengths describe an over-subscribed code, or one with codes left over
+    // (which the deflate encoders never write, as zlib holds too): but for no code at all,
+    // or, where single allows it, one code of one bit.
+    bool Build(std::span<const std::uint8_t> lengths, bool single) {
         counts.fill(0);
         for (std::uint8_t length : lengths)
             ++counts[length];
         counts[0] = 0;
-        int left = 1;
+        int left = 1, codes = 0;
         for (int bits = 1; bits <= MAX_BITS; ++bits) {
             left = left * 2 - counts[bits];
+            codes += counts[bits];
             if (left < 0)
                 return false;
         }
+        if (left > 0 && codes > 0 && !(single && codes == 1 && counts[1] == 1))
+            return false;
         std::array<std::uint16_t, MAX_BITS + 2> offsets{};
         for (int bits = 1; bits <= MAX_BITS; ++bits)
             offsets[bits + 1] = offsets[bits] + counts[bits];
@@ -185,14 +190,15 @@ private:
     }
 
     bool Fixed() {
-        std::array<std::uint8_t, 288 + 30> lengths{};
+        // The fixed distance code has 32 codes of five bits; the last two stand for nothing.
+        std::array<std::uint8_t, 288 + 32> lengths{};
         for (std::size_t i = 0; i < 288; ++i)
             lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
         for (std::size_t i = 288; i < lengths.size(); ++i)
             lengths[i] = 5;
         CHuffman literals, distances;
-        literals.Build(std::span(lengths).first(288));
-        distances.Build(std::span(lengths).subspan(288));
+        literals.Build(std::span(lengths).first(288), false);
+        distances.Build(std::span(lengths).subspan(288), true);
         return Codes(literals, distances);
     }
 
@@ -211,7 +217,7 @@ private:
             codeLengths[ORDER[i]] = static_cast<std::uint8_t>(length);
         }
         CHuffman lengthCode;
-        if (!lengthCode.Build(codeLengths))
+        if (!lengthCode.Build(codeLengths, false))
             return false;
         std::vector<std::uint8_t> lengths;
         const auto total = static_cast<std::size_t>(literalCount + distanceCount);
@@ -237,8 +243,8 @@ private:
             return false;  // no end of block
         CHuffman literals, distances;
         const auto all = std::span(lengths);
-        if (!literals.Build(all.first(static_cast<std::size_t>(literalCount))) ||
-            !distances.Build(all.subspan(static_cast<std::size_t>(literalCount))))
+        if (!literals.Build(all.first(static_cast<std::size_t>(literalCount)), true) ||
+            !distances.Build(all.subspan(static_cast<std::size_t>(literalCount)), true))
             return false;
         return Codes(literals, distances);
     }

@@ -59,14 +59,15 @@ std::optional<CSurface> DecodeBmp(std::span<const std::uint8_t> file,
     if (bits <= 8) {
         if (colours == 0 || colours > (1u << bits))
             colours = 1u << bits;
-        const std::size_t at = fileHeader + infoSize;
-        if (at + 4ull * colours > file.size())
+        // Offsets are added in 64 bits: in the page's 32-bit size_t a header's could wrap.
+        if (fileHeader + std::uint64_t{infoSize} + 4ull * colours > file.size())
             return std::nullopt;
+        const std::size_t at = fileHeader + infoSize;
         for (std::uint32_t i = 0; i < colours; ++i)  // stored blue, green, red, reserved
             palette.push_back(RGB(file[at + 4 * i + 2], file[at + 4 * i + 1], file[at + 4 * i]));
     }
     const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-    if (pixelOffset + stride * static_cast<std::size_t>(height) > file.size())
+    if (pixelOffset + std::uint64_t{stride} * static_cast<std::uint64_t>(height) > file.size())
         return std::nullopt;
 
     CSurface image(width, height);

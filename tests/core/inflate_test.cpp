@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The gzip reader of the embedded resources: every resource the build stored compressed
 // inflates to its file under resources/, byte for byte; small hand-made files cover a stored
-// block and a fixed-code block, and each kind of damage is refused.
+// block and a fixed-code block, each kind of damage is refused, and so is a back reference
+// farther than the output.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -74,6 +75,21 @@ TEST(InflateTest, DamageIsRefused) {
     for (const Case& c : cases)
         EXPECT_FALSE(Gunzip(c.file, c.limit)) << c.what;
     EXPECT_TRUE(Gunzip(FIXED, 18)) << "exactly the limit";
+}
+
+// A back reference may reach the first byte written, and no further: the two references too far
+// back would read before the output (the first one, with nothing written and nothing reserved
+// since the trailer says 0 bytes, before any buffer at all). Each file's trailer is right for
+// what it says, so only the distance refuses it. Made with a bit writer; zlib calls both of
+// them "invalid distance too far back".
+TEST(InflateTest, BackReferencesReachNoFurtherThanTheFirstByte) {
+    // "ab", then 3 bytes from 2 back: "ababa".
+    EXPECT_EQ(Gunzip(FromHex("1f8b08000000000000034b4c024200946f34d705000000"), 1024),
+              Text("ababa"));
+    // "ab", then 3 bytes from 3 back.
+    EXPECT_FALSE(Gunzip(FromHex("1f8b08000000000000034b4c022200946f34d705000000"), 1024));
+    // 3 bytes from 1 back before anything.
+    EXPECT_FALSE(Gunzip(FromHex("1f8b08000000000000030302000000000000000000"), 1024));
 }
 
 TEST(InflateTest, EveryEmbeddedResourceInflatesToItsFile) {

@@ -3,7 +3,6 @@
 // memory. A load must either fail with no data or hold the header's length, the file's bytes
 // after the header and silence after those; the sanitizer catches any read or write outside.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -11,6 +10,7 @@
 #include "app/score_dlg.h"
 #include "audio/wave_clip.h"
 #include "framework/file_system.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -42,11 +42,6 @@ public:
 private:
     std::span<const std::uint8_t> m_bytes;
 };
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
 
 }  // namespace
 

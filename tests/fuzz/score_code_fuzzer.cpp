@@ -3,20 +3,11 @@
 // is either refused or read to a score the editor could have made, whose own code is the input
 // itself (one score, one code), and the sanitizer catches any read outside.
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 #include "app/score_dlg.h"
+#include "fuzz_check.h"
 #include "score/score_code.h"
-
-namespace {
-
-void Check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view code(reinterpret_cast<const char*>(data), size);
