@@ -34,8 +34,8 @@ apt_get() {
     done
 }
 
-# The npm packages of the web page's tests (playwright-core), from their lock file; npm comes
-# with Node.js, or from Debian where it did not.
+# The npm packages of the web page's tests (their browsers' drivers), from their lock file; npm
+# comes with Node.js, or from Debian where it did not.
 install_npm_packages() {
     if ! command -v npm >/dev/null; then
         apt_get install -y -qq --no-install-recommends npm

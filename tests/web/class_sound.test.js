@@ -14,29 +14,8 @@ const path = require('node:path');
 const {execFileSync} = require('node:child_process');
 const s = require('./support');
 
-const DOG_ICON = {x: 62 + 33 + 16, y: 146 + 16};
-const BOX = {left: 180, top: 200};
-const CAPTION = [BOX.left + 4, BOX.top + 4];
-const CAPTION_BAND = [46, 84, 150];
-const LEVEL = [BOX.left + 14, BOX.top + 98];
-const LEVEL_COLOURS = [[60, 170, 80], [220, 120, 40]];
-// The text inside two buttons' frames: black where enabled.
-const FERMA = {left: BOX.left + 129, top: BOX.top + 137, right: BOX.left + 213, bottom: BOX.top + 153};
-const USA = {left: BOX.left + 78, top: BOX.top + 168, right: BOX.left + 162, bottom: BOX.top + 184};
-const DA_UN_FILE = {x: BOX.left + 370, y: BOX.top + 144};
-const STATUS = {left: BOX.left + 12, top: BOX.top + 36, right: BOX.left + 428, bottom: BOX.top + 80};
-
-const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
-const boxOpen = (rgba) => same(s.pixelAt(rgba, ...CAPTION), CAPTION_BAND);
-const levelShown = (rgba) => LEVEL_COLOURS.some((c) => same(s.pixelAt(rgba, ...LEVEL), c));
-function region(rgba, r) {
-  const out = [];
-  for (let y = r.top; y < r.bottom; ++y)
-    for (let x = r.left; x < r.right; ++x)
-      out.push(s.pixelAt(rgba, x, y).join(','));
-  return out;
-}
-const enabled = (rgba, r) => region(rgba, r).includes('0,0,0');
+const {DOG_ICON, FERMA, USA, DA_UN_FILE, STATUS, boxOpen, levelShown, region, enabled, playsFrom} =
+    require('./class_sound_box');
 
 // For an init script: counts the seconds of sound the microphone's stream has given
 // (quorvelMicrophoneSeconds), on the browser's audio thread, by a node of the test's own that
@@ -126,16 +105,7 @@ async function clickPlays(page, sound) {
   const clicked = (await s.soundTap(page)).length;
   await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y);
   const tap = await s.waitForTap(page, clicked + sound.length + 11025);
-  // From some block after the click on, the ambience and the sound alone (an earlier preview
-  // may have played before it).
-  for (let b = Math.floor(clicked / 512) * 512; b < clicked + 40 * 512; b += 512) {
-    let i = b;
-    while (i < tap.length && tap[i] === s.mixed(ambience, sound, b, i))
-      ++i;
-    if (i === tap.length)
-      return true;
-  }
-  return false;
+  return playsFrom(tap, ambience, sound, clicked);
 }
 
 // Chooses the bell in the box of Cane and presses Usa.

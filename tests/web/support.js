@@ -62,8 +62,10 @@ const TYPES = {
 };
 
 // A static server of the site on 127.0.0.1, as any web server would serve it; its folder can
-// be changed while it serves (server.root), as a new build is published.
-function serve(folder = SITE) {
+// be changed while it serves (server.root), as a new build is published. A test's own script
+// (pageScript) can be put first into the page's head, where no driver can run one before the
+// page's own.
+function serve(folder = SITE, {pageScript = null} = {}) {
   let root = path.resolve(folder);
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://localhost');
@@ -75,7 +77,9 @@ function serve(folder = SITE) {
       res.end();
       return;
     }
-    const body = fs.readFileSync(target);
+    let body = fs.readFileSync(target);
+    if (pageScript && target === path.join(root, 'index.html'))
+      body = Buffer.from(body.toString('utf8').replace('<head>', `<head><script>${pageScript}</script>`));
     res.writeHead(200, {'Content-Type': TYPES[path.extname(target)] || 'application/octet-stream',
                         'Content-Length': body.length});
     res.end(body);

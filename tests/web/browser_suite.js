@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's main tests as they run in Firefox ESR and WebKitGTK beside Chromium: the road by
+// mouse with its downloads byte for byte the desktop's recordings, the offline copy after one
+// visit, the class-sound box with the browser's fake microphone where it has one, and the sound
+// it outputs against the mixer's stream. Each browser's files call these with its name.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
+const s = require('./support');
+const {sharedBrowser} = require('./browsers');
+const {cell, RECORD, MOUSE_ROAD, desktopMessages} = require('./road_of_use');
+const box = require('./class_sound_box');
+const {PAGE_SCRIPT, readOutput, followExactly} = require('./output_recorder');
+
+async function walk(page, road) {
+  for (const [gesture, a, b] of road) {
+    if (gesture === 'drag')
+      await page.drag(a, b);
+    else if (gesture === 'rightClick')
+      await page.click(a.x, a.y, {button: 'right'});
+    else
+      await page[gesture](a.x, a.y);
+    await page.settle();
+  }
+}
+
+const record = (page, what) => page.download(() => page.click(RECORD.x, RECORD.y), what);
+
+// The names of the page's caches and how many files each holds.
+const CACHED = `(async () => {
+  const found = {};
+  for (const name of await caches.keys())
+    found[name] = (await (await caches.open(name)).keys()).length;
+  return found;
+})()`;
+
+// Where the driver's right button is released as a move with the button still held (WebKitGTK's
+// WebDriver), the road leaves out its right click.
+function pageTests(engine, {microphone = false, rightButton = true} = {}) {
+  const shared = sharedBrowser(engine, {microphone});
+  const road = MOUSE_ROAD.filter(([gesture]) => rightButton || gesture !== 'rightClick');
+
+  test('by mouse: each Record downloads the desktop\'s recording, numbering goes on after a reload',
+       async () => {
+         const expected = s.referenceRecordings('3', desktopMessages(road, 2));
+         await shared.withPage(async (page) => {
+           await page.open(shared.site.origin, '?scene=3');
+           assert.strictEqual(await page.read('window.quorvelStorage'), true);
+           await walk(page, road);
+           const first = await record(page, 'the first recording');
+           assert.strictEqual(first.name, 'QUORVEL0.WAV');
+           assert.ok(first.bytes.equals(expected['QUORVEL0.WAV']), 'QUORVEL0.WAV as on the desktop');
+           await page.settle();
+           const second = await page.download(() => page.press('Alt+r'), 'the recording of Alt+R');
+           assert.strictEqual(second.name, 'QUORVEL1.WAV');
+           assert.ok(second.bytes.equals(expected['QUORVEL1.WAV']), 'QUORVEL1.WAV as on the desktop');
+           // The address holds the score, so the reload reopens it as it was.
+           await page.reloaded();
+           const third = await record(page, 'the recording after the reload');
+           assert.strictEqual(third.name, 'QUORVEL2.WAV');
+           assert.ok(third.bytes.equals(expected['QUORVEL0.WAV']), 'the same recording, numbered on');
+         });
+       });
+
+  test('after one visit the page works with its server gone: first frame, ambience, preview, recording',
+       async () => {
+         const CAT = cell(2);
+         const expected = s.referenceRecordings('3', [...s.desktop.click(CAT.x, CAT.y),
+                                                      ...s.desktop.doubleClick(400, 140),
+                                                      ...s.desktop.click(RECORD.x, RECORD.y)]);
+         const site = await s.serve();
+         try {
+           await shared.withPage(async (page) => {
+             await page.open(site.origin, '?scene=3&tap=1');
+             await page.until('the worker serving the page and every sound through it',
+                              'window.quorvelSoundsArrived === true && navigator.serviceWorker.controller !== null');
+             const copies = await page.read(CACHED);
+             const files = JSON.parse(/const FILES = (\[.*\]);/.exec(
+                 fs.readFileSync(path.join(s.SITE, 'service_worker.js'), 'utf8'))[1]);
+             assert.deepStrictEqual(Object.values(copies), [files.length], JSON.stringify(copies));
+
+             // The school's server gone: nothing answers on its port any more.
+             site.server.close();
+             site.server.closeAllConnections();
+             await page.open(site.origin, '?scene=3&tap=1&x=1');
+             const ambience = s.wavSamples('CITTA.WAV'), cat = s.wavSamples('CATCRY.WAV');
+             let tap = await page.waitForTap(11025);
+             assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the ambience, offline');
+             const before = tap.length;
+             await page.click(CAT.x, CAT.y);
+             tap = await page.waitForTap(before + cat.length + 11025);
+             assert.ok(s.previewStart(tap, ambience, cat, before) >= 0, 'the cat previewed offline');
+             const slot0 = async () => (await page.canvas()).subarray(139 * 3200 + 346 * 4, 139 * 3200 + 453 * 4);
+             const empty = await slot0();
+             await page.doubleClick(400, 140);
+             await page.settle();
+             assert.ok(!(await slot0()).equals(empty), 'the cat in slot 0');
+             const d = await record(page, 'the recording offline');
+             assert.strictEqual(d.name, 'QUORVEL0.WAV');
+             assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']), 'the recording as on the desktop');
+           });
+         } finally {
+           site.server.close();
+         }
+       });
+
+  if (!microphone)
+    return;
+  // The browser's fake microphone plays a steady tone: the level bar rises and stays up.
+  test('the class-sound box records the microphone, keeps it in the store, and a click plays it',
+       async () => {
+         await shared.withPage(async (page) => {
+           await page.open(shared.site.origin, '?scene=1&tap=1');
+           await page.waitForTap(11025);
+           const canvasShows = (what, check) => s.until(what, async () => check(await page.canvas()));
+           await page.click(box.DOG_ICON.x, box.DOG_ICON.y, {button: 'right'});
+           await canvasShows('the box', box.boxOpen);
+           await page.press('Alt+r');
+           await canvasShows('the level bar to rise', box.levelShown);
+           // A second and a half of the tone, by the page's own clock.
+           const from = await page.tapLength();
+           await page.until('a second and a half recorded',
+                            `window.quorvelSoundTap.length * 512 >= ${from + 16538}`);
+           await page.press('Alt+f');
+           await canvasShows('the recording on offer', (rgba) => box.enabled(rgba, box.USA));
+           await page.press('Enter');
+           await canvasShows('the box to close', (rgba) => !box.boxOpen(rgba));
+           const kept = Buffer.from(await page.read(`new Promise((resolve, reject) => {
+             const r = indexedDB.open('quorvel');
+             r.onerror = () => reject(r.error);
+             r.onsuccess = () => {
+               const get = r.result.transaction('sounds').objectStore('sounds').get('CANE.WAV');
+               get.onsuccess = () => resolve(get.result ? Array.from(get.result) : null);
+               get.onerror = () => reject(get.error);
+             };
+           })`));
+           assert.strictEqual(kept.subarray(0, 4).toString(), 'RIFF', 'CANE.WAV in the store');
+           const samples = kept.subarray(44);
+           assert.ok(samples.length >= 11025, `${samples.length} samples`);
+           // The tone's pitch from its rising crossings of the middle, in the second that the
+           // recording surely holds whole.
+           const middle = samples.subarray(samples.length / 2 - 5512, samples.length / 2 + 5513);
+           let crossings = 0;
+           for (let i = 1; i < middle.length; ++i)
+             crossings += middle[i - 1] < 128 && middle[i] >= 128 ? 1 : 0;
+           assert.ok(Math.abs(crossings - 1000) <= 10, `a tone of 1000 Hz, ${crossings} crossings`);
+           const ambience = s.wavSamples('MARE.WAV');
+           const clicked = await page.tapLength();
+           await page.click(box.DOG_ICON.x, box.DOG_ICON.y);
+           const tap = await page.waitForTap(clicked + samples.length + 11025);
+           assert.ok(box.playsFrom(tap, ambience, samples, clicked), 'a click plays the class\'s sound');
+         });
+       });
+}
+
+const PREVIEW_AND_AFTER = s.PREVIEW_BUFFER_BYTES + 11025;
+
+// The browser's own autoplay policy: a click on the overlay starts the sound. The ambience alone,
+// a preview, the ambience alone again, a placed slot with its preview, the score played and
+// stopped, the ambience alone again: every frame the browser outputs is the mixer's stream.
+function soundTests(engine) {
+  const shared = sharedBrowser(engine, {ownAutoplay: true});
+
+  test('the output is the mixer\'s stream sample for sample, with no silent quantum', async (t) => {
+    const site = await s.serve(s.SITE, {pageScript: PAGE_SCRIPT});
+    try {
+      await shared.withPage(async (page) => {
+        await page.goto(`${site.origin}/?scene=1&tap=1`);
+        await page.until('the first frame, the recorder and the overlay',
+                         `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady === true &&
+                          !document.getElementById('overlay').hidden`);
+        assert.strictEqual(await page.tapLength(), 0, 'held until a gesture');
+        const overlay = await page.read(`(() => {
+          const b = document.getElementById('overlay').getBoundingClientRect();
+          return {x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2)};
+        })()`);
+        await page.pointer([{move: overlay, down: 'left'}, {up: 'left'}]);
+        const streamPast = (what, samples) =>
+          page.until(what, `window.quorvelSoundTap.length * 512 >= ${samples}`);
+        await streamPast('a second and a half of the ambience alone', 16538);
+        const lionClicked = await page.tapLength();
+        await page.click(cell(3).x, cell(3).y);
+        await streamPast('the lion and the ambience alone again', lionClicked + PREVIEW_AND_AFTER);
+        const dogClicked = await page.tapLength();
+        await page.click(cell(1).x, cell(1).y);
+        await page.doubleClick(400, 140);
+        await page.settle();
+        await page.click(30, 35);  // Ascolta
+        const listened = await page.tapLength();
+        await streamPast('two seconds of the score', listened + 2 * 11025);
+        await page.click(88, 35);  // Ferma
+        const stopped = await page.tapLength();
+        await streamPast('the ambience alone again', stopped + PREVIEW_AND_AFTER);
+
+        const tap = await page.tap();
+        const output = await readOutput(page.read);
+        assert.strictEqual(await page.read('window.quorvelOutputContext.sampleRate'), 11025);
+        const ambience = s.wavSamples('MARE.WAV');
+        assert.ok(s.previewStart(tap.subarray(0, dogClicked), ambience, s.wavSamples('LION.WAV'),
+                                 lionClicked) >= 0, 'the stream: the ambience looping, the lion from its first sample');
+        const {followed, departures} = followExactly(output, tap);
+        assert.ok(departures.every((d) => d.moved !== null),
+                  `the output goes on as the stream after every departure: ${JSON.stringify(departures)}`);
+        const played = output.length - Math.max(0, output.findIndex((v) => v !== 0));
+        assert.ok(followed > Math.min(played, tap.length) - 4 * 11025 && followed > stopped,
+                  `${followed} frames the stream, of ${tap.length}`);
+        // The page that mixes in a script node hands the ambience to a native loop node while it
+        // plays alone, and back; the departures are those hand-overs (and, where the page was
+        // late, the script node's), which the mixer in a worklet does without.
+        if (departures.length && await page.read('window.quorvelScriptNode === true')) {
+          t.todo(`the script node's hand-overs with the loop node: the output leaves the stream at ${
+            departures.map((d) => `${d.seconds} s (${d.frames} frames${d.silent ? ' silent' : ''}, moved ${d.moved})`)
+                .join(', ')}`);
+          return;
+        }
+        assert.deepStrictEqual(departures, [], 'every frame the stream in place');
+      });
+    } finally {
+      site.server.close();
+    }
+  });
+}
+
+module.exports = {pageTests, soundTests};
