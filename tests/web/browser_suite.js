@@ -13,7 +13,7 @@ const s = require('./support');
 const {sharedBrowser} = require('./browsers');
 const {cell, RECORD, MOUSE_ROAD, desktopMessages} = require('./road_of_use');
 const box = require('./class_sound_box');
-const {PAGE_SCRIPT, readOutput, followExactly} = require('./output_recorder');
+const {pageScript, readOutput, followExactly} = require('./output_recorder');
 
 async function walk(page, road) {
   for (const [gesture, a, b] of road) {
@@ -158,70 +158,95 @@ function pageTests(engine, {microphone = false, rightButton = true} = {}) {
 
 const PREVIEW_AND_AFTER = s.PREVIEW_BUFFER_BYTES + 11025;
 
-// The browser's own autoplay policy: a click on the overlay starts the sound. The ambience alone,
-// a preview, the ambience alone again, a placed slot with its preview, the score played and
-// stopped, the ambience alone again: every frame the browser outputs is the mixer's stream.
+// Opens the page with its output recorded, in the browser's own autoplay policy: a click on the
+// overlay starts the sound.
+async function openAndStart(page, origin) {
+  await page.goto(`${origin}/?scene=1&tap=1`);
+  await page.until('the first frame, the recorder and the overlay',
+                   `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady === true &&
+                    !document.getElementById('overlay').hidden`);
+  assert.strictEqual(await page.tapLength(), 0, 'held until a gesture');
+  const overlay = await page.read(`(() => {
+    const b = document.getElementById('overlay').getBoundingClientRect();
+    return {x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2)};
+  })()`);
+  await page.pointer([{move: overlay, down: 'left'}, {up: 'left'}]);
+}
+
+// The ambience alone, a preview, the ambience alone again; with the whole road, a placed slot
+// with its preview, the score played and stopped, and the ambience alone again. Returns the
+// stream's samples at the lion's click and at Ferma.
+async function playRoad(page, whole) {
+  const streamPast = (what, samples) =>
+    page.until(what, `window.quorvelSoundTap.length * 512 >= ${samples}`);
+  await streamPast('a second and a half of the ambience alone', 16538);
+  const lionClicked = await page.tapLength();
+  await page.click(cell(3).x, cell(3).y);
+  await streamPast('the lion and the ambience alone again', lionClicked + PREVIEW_AND_AFTER);
+  if (!whole)
+    return {lionClicked, stopped: lionClicked};
+  await page.click(cell(1).x, cell(1).y);
+  await page.doubleClick(400, 140);
+  await page.settle();
+  await page.click(30, 35);  // Ascolta
+  const listened = await page.tapLength();
+  await streamPast('two seconds of the score', listened + 2 * 11025);
+  await page.click(88, 35);  // Ferma
+  const stopped = await page.tapLength();
+  await streamPast('the ambience alone again', stopped + PREVIEW_AND_AFTER);
+  return {lionClicked, stopped};
+}
+
+// Every frame the browser outputs is the mixer's stream: at 11025 Hz each sample once, at the
+// browser's own rate each sample held for its frames (the browser refusing the mixer's rate).
 function soundTests(engine) {
   const shared = sharedBrowser(engine, {ownAutoplay: true});
-
-  test('the output is the mixer\'s stream sample for sample, with no silent quantum', async (t) => {
-    const site = await s.serve(s.SITE, {pageScript: PAGE_SCRIPT});
-    try {
-      await shared.withPage(async (page) => {
-        await page.goto(`${site.origin}/?scene=1&tap=1`);
-        await page.until('the first frame, the recorder and the overlay',
-                         `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady === true &&
-                          !document.getElementById('overlay').hidden`);
-        assert.strictEqual(await page.tapLength(), 0, 'held until a gesture');
-        const overlay = await page.read(`(() => {
-          const b = document.getElementById('overlay').getBoundingClientRect();
-          return {x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2)};
-        })()`);
-        await page.pointer([{move: overlay, down: 'left'}, {up: 'left'}]);
-        const streamPast = (what, samples) =>
-          page.until(what, `window.quorvelSoundTap.length * 512 >= ${samples}`);
-        await streamPast('a second and a half of the ambience alone', 16538);
-        const lionClicked = await page.tapLength();
-        await page.click(cell(3).x, cell(3).y);
-        await streamPast('the lion and the ambience alone again', lionClicked + PREVIEW_AND_AFTER);
-        const dogClicked = await page.tapLength();
-        await page.click(cell(1).x, cell(1).y);
-        await page.doubleClick(400, 140);
-        await page.settle();
-        await page.click(30, 35);  // Ascolta
-        const listened = await page.tapLength();
-        await streamPast('two seconds of the score', listened + 2 * 11025);
-        await page.click(88, 35);  // Ferma
-        const stopped = await page.tapLength();
-        await streamPast('the ambience alone again', stopped + PREVIEW_AND_AFTER);
-
-        const tap = await page.tap();
-        const output = await readOutput(page.read);
-        assert.strictEqual(await page.read('window.quorvelOutputContext.sampleRate'), 11025);
-        const ambience = s.wavSamples('MARE.WAV');
-        assert.ok(s.previewStart(tap.subarray(0, dogClicked), ambience, s.wavSamples('LION.WAV'),
-                                 lionClicked) >= 0, 'the stream: the ambience looping, the lion from its first sample');
-        const {followed, departures} = followExactly(output, tap);
-        assert.ok(departures.every((d) => d.moved !== null),
-                  `the output goes on as the stream after every departure: ${JSON.stringify(departures)}`);
-        const played = output.length - Math.max(0, output.findIndex((v) => v !== 0));
-        assert.ok(followed > Math.min(played, tap.length) - 4 * 11025 && followed > stopped,
-                  `${followed} frames the stream, of ${tap.length}`);
-        // The page that mixes in a script node hands the ambience to a native loop node while it
-        // plays alone, and back; the departures are those hand-overs (and, where the page was
-        // late, the script node's), which the mixer in a worklet does without.
-        if (departures.length && await page.read('window.quorvelScriptNode === true')) {
-          t.todo(`the script node's hand-overs with the loop node: the output leaves the stream at ${
-            departures.map((d) => `${d.seconds} s (${d.frames} frames${d.silent ? ' silent' : ''}, moved ${d.moved})`)
-                .join(', ')}`);
-          return;
-        }
-        assert.deepStrictEqual(departures, [], 'every frame the stream in place');
-      });
-    } finally {
-      site.server.close();
-    }
-  });
+  for (const c of [{rate: 'at 11025 Hz', ownRate: false, whole: true},
+                   {rate: 'at the browser\'s own rate', ownRate: true, whole: false}]) {
+    test(`${c.rate} the output is the mixer's stream sample for sample, with no silent quantum`, async (t) => {
+      const site = await s.serve(s.SITE, {pageScript: pageScript({ownRate: c.ownRate})});
+      try {
+        await shared.withPage(async (page) => {
+          await openAndStart(page, site.origin);
+          const {lionClicked, stopped} = await playRoad(page, c.whole);
+          const tap = await page.tap();
+          const output = await readOutput(page.read);
+          const rate = await page.read('window.quorvelOutputContext.sampleRate');
+          assert.strictEqual(rate === 11025, !c.ownRate, `the context at ${rate} Hz`);
+          assert.ok(s.previewStart(tap.subarray(0, lionClicked + PREVIEW_AND_AFTER),
+                                   s.wavSamples('MARE.WAV'), s.wavSamples('LION.WAV'), lionClicked) >= 0,
+                    'the stream: the ambience looping, the lion from its first sample');
+          const {followed, departures} = followExactly(output, tap, 11025 / rate);
+          const scriptNode = await page.read('window.quorvelScriptNode === true');
+          // The page that mixes in a script node hands the ambience to a native loop node while
+          // it plays alone, and takes it back for a preview or the score: the departures are
+          // those hand-overs (and, where the page was late, the script node's own), and at
+          // another rate the loop node's resampling; the mixer in a worklet does without them.
+          if (departures.length && scriptNode) {
+            // At 11025 Hz each hand-over moves the stream by whole frames, which the output
+            // follows to its end.
+            if (!c.ownRate) {
+              assert.ok(departures.every((d) => d.moved !== null),
+                        `the output goes on as the stream after each departure: ${JSON.stringify(departures)}`);
+              assert.ok(followed > stopped, `${followed} frames the stream, of ${tap.length}`);
+            }
+            const where = departures.map((d) => (d.moved === null
+              ? `${d.seconds} s (never again in place)`
+              : `${d.seconds} s (${d.frames} frames${d.silent ? ' silent' : ''}, moved ${d.moved})`));
+            t.todo(`the script node's hand-overs with the loop node${c.ownRate ? ', which resamples' : ''}: ` +
+                   `the output leaves the stream at ${where.join(', ')}`);
+            return;
+          }
+          assert.deepStrictEqual(departures, [], 'every frame the stream in place');
+          const played = output.length - output.findIndex((v) => v !== 0);
+          assert.ok(followed >= Math.min(played, tap.length / (11025 / rate)) - 2 * rate,
+                    `${followed} frames the stream in place, of ${played}`);
+        });
+      } finally {
+        site.server.close();
+      }
+    });
+  }
 }
 
 module.exports = {pageTests, soundTests};
