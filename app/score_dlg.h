@@ -113,8 +113,10 @@ public:
     bool OpenScoreCode(std::string_view code);
     // Keeps the score's code where it can be reopened from, when it changed.
     void KeepScore();
-    // Keeps the score's code beside the recording about to take that name.
+    // Keeps the score's code beside the recording that has just taken that name.
     void KeepRecordingScore(const char* recording);
+    // Keeps the code in the file; the first failure of a run is said in a box, with its reason.
+    void KeptText(const std::string& file, std::string_view code);
     // Removes what recordings and kept codes left half written when a program died.
     void RemoveLeftovers();
 
@@ -213,6 +215,7 @@ public:
     std::string m_sKeptCode;  // the code of the score as kept last, or as it started
     std::int32_t m_bAmbienceHeard = 1;
     std::unique_ptr<CWaveClip> m_pAmbienceClip;  // kept for the run, to be heard again
+    bool m_bToldNotKept = false;  // that the work cannot be kept, said once a run
 
 protected:
     bool OnWndMsg(const CMessage& message, std::intptr_t& result) override;

@@ -33,7 +33,45 @@ void CScoreDlg::RemoveLeftovers() {
             backend.Files().RemoveLeftovers(folder);
 }
 
-// A write that fails costs nothing: the score goes on, and the next step tries again.
+namespace {
+
+// The reason a text could not be kept, in the program's words.
+const char* FaultText(FileFault fault) {
+    switch (fault) {
+        case FileFault::Full:
+            return "il disco \xE8 pieno";
+        case FileFault::ReadOnly:
+            return "la cartella \xE8 di sola lettura";
+        case FileFault::Refused:
+            return "manca il permesso di scriverci";
+        case FileFault::NotOwn:
+            return "la cartella \xE8 di un altro utente";
+        case FileFault::NotFolder:
+        case FileFault::NotRegular:
+            return "al suo posto c'\xE8 un link o un file";
+        case FileFault::Missing:
+            return "la cartella non c'\xE8 (la condivisione non \xE8 montata?)";
+        default:
+            return "errore di scrittura";
+    }
+}
+
+}  // namespace
+
+// A write that fails costs little: the score goes on, the next step tries again, and the pupil
+// is told once, with the reason, that the work is not being kept.
+void CScoreDlg::KeptText(const std::string& file, std::string_view code) {
+    const FileFault fault = AfxGetApp()->Backend().Files().KeepText(file, std::string(code) + "\n");
+    if (fault == FileFault::None || m_bToldNotKept)
+        return;
+    m_bToldNotKept = true;
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const std::string text = "Il lavoro non si pu\xF2 conservare in " + folder + ": " +
+                             FaultText(fault) +
+                             ".\n\nSi pu\xF2 continuare, ma non si potr\xE0 riprendere.";
+    MessageBox(text.c_str(), "Errore", MB_OK);
+}
+
 void CScoreDlg::KeepScore() {
     const std::string code = EncodeScore(m_nScene, m_slots);
     if (code.empty() || code == m_sKeptCode)
@@ -43,11 +81,11 @@ void CScoreDlg::KeepScore() {
     theApp.Host().ShowScoreCode(code);
     const std::string file = KeptScoreFile(backend.LoginName(), m_apszSceneFiles[m_nScene]);
     if (!file.empty())
-        backend.Files().KeepText(file, code + "\n");
+        KeptText(file, code);
 }
 
 void CScoreDlg::KeepRecordingScore(const char* recording) {
     const std::string code = EncodeScore(m_nScene, m_slots);
     if (!code.empty())
-        AfxGetApp()->Backend().Files().KeepText(RecordingScoreFile(recording), code + "\n");
+        KeptText(RecordingScoreFile(recording), code);
 }

@@ -34,20 +34,28 @@ std::int32_t CScoreDlg::WriteWavFile(std::span<const std::uint8_t, WAV_HEADER_BY
     std::unique_ptr<CWriteFile> file;
     char name[24];
     // Every number tried is used up; an existing file moves on to the next number.
-    for (std::uint32_t tries = 0; !file; ++tries) {
-        if (tries == 65536)
-            return 0;  // every number is taken
+    std::uint32_t tries = 0;
+    const auto nextName = [&] {
         const std::uint16_t n = m_wFileCounter++;
         std::snprintf(name, sizeof name, "QUORVEL%u.WAV", static_cast<unsigned>(n));
-        const CreateResult created = files.CreateNew(name, file);
-        if (created == CreateResult::Failed)
+        return ++tries <= 65536;  // else every number is taken
+    };
+    while (!file) {
+        if (!nextName() || files.CreateNew(name, file) == CreateResult::Failed)
             return 0;
     }
     // A file not closed is abandoned, and its name stays free: a recording is whole or not there.
     if (!WriteAll(*file, header) || !WriteAll(*file, data))
         return 0;
-    KeepRecordingScore(name);  // before the recording takes its name
-    return file->Close() ? 1 : 0;
+    // The recording takes its name first, so that the score kept beside it is its own: a name
+    // that another program took in the meantime sends the same file on to the next number.
+    for (NameResult named = file->Close(name); named != NameResult::Named;
+         named = file->Close(name)) {
+        if (named == NameResult::Failed || !nextName())
+            return 0;
+    }
+    KeepRecordingScore(name);
+    return 1;
 }
 
 void CScoreDlg::RecordScore() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files as the program uses them: a whole-file read under an exclusive advisory lock, a
 // create-new-then-write for recordings that is whole or nothing, and small texts replaced whole.
+// The folder may be a whole class's, shared by many accounts: nothing here follows a link that
+// a classmate put there.
 // Backends may wrap the real one to inject failures.
 #pragma once
 
@@ -10,12 +12,27 @@
 #include <string>
 #include <string_view>
 
+// Why a file or a folder could not be had.
+enum class FileFault {
+    None,
+    Full,        // the disk, or the account's share of it
+    ReadOnly,    // a read-only disk or share
+    Refused,     // no permission
+    NotOwn,      // a folder that must be the writer's own is another account's
+    NotFolder,   // a link or a file where a folder should be
+    NotRegular,  // a link, a FIFO or a device where a file should be
+    Missing,     // not there (a share that is not mounted, say)
+    Other,
+};
+
 class CReadFile {
 public:
     virtual ~CReadFile() = default;
     // Bytes delivered (0 at the end), or -1 on an error.
     virtual std::int64_t Read(std::span<std::uint8_t> into) = 0;
 };
+
+enum class NameResult { Named, Taken, Failed };
 
 // A new file that takes its name only when it is closed: until then its bytes lie under a
 // temporary name, so that no one ever sees it half written, not even after a crash.
@@ -25,9 +42,10 @@ public:
     virtual ~CWriteFile() = default;
     // Bytes taken, which may be fewer than offered, or -1 on an error.
     virtual std::int64_t Write(std::span<const std::uint8_t> bytes) = 0;
-    // Flushes the bytes written and gives the file its name; false, and nothing under the name,
-    // when the data may not be on disk or the name was taken meanwhile.
-    virtual bool Close() = 0;
+    // Flushes the bytes written and gives the file the name, in the folder it was created in.
+    // Taken: another file has that name now; this one stays whole, to be given another name.
+    // Failed, and nothing left under the name, when the data may not be on disk.
+    virtual NameResult Close(const std::string& name) = 0;
 };
 
 enum class CreateResult { Created, Exists, Failed };
@@ -42,10 +60,13 @@ public:
     virtual CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) = 0;
     virtual bool Remove(const std::string& name) = 0;
     // Replaces the file with the text, making its folders where they are missing: the whole
-    // text or the file as it was. False where it could not, or where files are not kept so.
-    virtual bool KeepText(const std::string& name, std::string_view text) {
+    // text or the file as it was. A folder made directly in the current one is shared by every
+    // account that writes there (partiture/), one inside it is the writer's own (partiture/USER/)
+    // and is written in only when it is. None when kept, and where texts are not kept as files
+    // (the page keeps the code in its address): nothing fails there.
+    virtual FileFault KeepText(const std::string& name, std::string_view text) {
         (void)name, (void)text;
-        return false;
+        return FileFault::None;
     }
     // Removes the temporary files that new files and kept texts left in the folder when the
     // program that wrote them died, leaving those still being written.

@@ -4,7 +4,8 @@
 // New files and kept texts are written under a temporary name in their own folder
 // (.quorvel-rec-XXXXXX, .quorvel-txt-XXXXXX), locked while they are written, and only then
 // given their name: a recording by a second name that never replaces (a hard link, or where the
-// folder has none a rename that refuses to replace), a text by a rename over the old one. A
+// folder has none a rename that refuses to replace), a text by a rename over the old one. Every
+// folder is walked without links and every change made relative to it (posix/folder_at.h). A
 // program killed at any moment leaves the whole file or nothing under the name, and at most a
 // temporary file, which the next start removes.
 #include <dirent.h>
@@ -18,21 +19,13 @@
 #include <random>
 
 #include "framework/file_system.h"
+#include "posix/folder_at.h"
 
 namespace {
 
 constexpr std::string_view TEMP_PREFIX = ".quorvel-";
 constexpr std::string_view TEMP_KINDS[] = {"rec-", "txt-"};
 constexpr std::size_t TEMP_RANDOM_CHARS = 6;
-
-std::string FolderOf(const std::string& name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
-}
-
-std::string Joined(const std::string& folder, std::string_view name) {
-    return folder.ends_with('/') ? folder + std::string(name) : folder + "/" + std::string(name);
-}
 
 bool IsTempName(std::string_view name) {
     if (!name.starts_with(TEMP_PREFIX))
@@ -45,13 +38,15 @@ bool IsTempName(std::string_view name) {
 }
 
 // A file of its own, open for writing and locked, under a new temporary name in the folder;
-// fd -1 when none could be made. The lock tells RemoveLeftovers that it is still being written.
+// fd invalid when none could be made, with errno. The lock tells RemoveLeftovers that it is
+// still being written.
 struct TempFile {
-    int fd = -1;
-    std::string path;
+    UniqueFd folder;
+    UniqueFd fd;
+    std::string name;
 };
 
-TempFile MakeTemp(const std::string& folder, std::string_view kind) {
+TempFile MakeTemp(UniqueFd folder, std::string_view kind) {
     static constexpr char CHARS[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
@@ -59,45 +54,19 @@ TempFile MakeTemp(const std::string& folder, std::string_view kind) {
         std::string name = std::string(TEMP_PREFIX) + std::string(kind);
         for (std::size_t i = 0; i < TEMP_RANDOM_CHARS; ++i)
             name += CHARS[random() % (sizeof CHARS - 1)];
-        TempFile temp{-1, Joined(folder, name)};
-        temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (temp.fd < 0 && errno == EEXIST)
+        UniqueFd fd(::openat(folder.Get(), name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.Valid() && errno == EEXIST)
             continue;
-        if (temp.fd < 0)
+        if (!fd.Valid())
             return {};
         // Another program's start may have taken the file for a leftover before the lock: then
         // it is gone, and a fresh one is made.
         struct stat info {};
-        if (::flock(temp.fd, LOCK_EX) == 0 && ::fstat(temp.fd, &info) == 0 && info.st_nlink > 0)
-            return temp;
-        ::close(temp.fd);
+        if (::flock(fd.Get(), LOCK_EX) == 0 && ::fstat(fd.Get(), &info) == 0 && info.st_nlink > 0)
+            return {std::move(folder), std::move(fd), std::move(name)};
     }
     return {};
-}
-
-// Where the folder has no hard links (a FAT stick, some shares, the browser's memory): a rename
-// that refuses to replace, and where there is none of those either, a rename after a look,
-// which only a folder that this program alone writes can afford.
-bool RenameWithoutReplacing(const std::string& temp, const std::string& name) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;  // the name is taken, or the folder refuses
-#endif
-    struct stat info {};
-    return ::lstat(name.c_str(), &info) != 0 && errno == ENOENT &&
-           ::rename(temp.c_str(), name.c_str()) == 0;
-}
-
-// Gives the file at temp the name without ever replacing what the name holds; the temporary
-// name goes either way.
-bool TakeNewName(const std::string& temp, const std::string& name) {
-    const bool linked = ::link(temp.c_str(), name.c_str()) == 0;
-    if (!linked && errno != EEXIST && RenameWithoutReplacing(temp, name))
-        return true;
-    ::unlink(temp.c_str());
-    return linked;
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -114,17 +83,6 @@ bool WriteAll(int fd, std::string_view text) {
 
 bool Synced(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL;
-}
-
-// Makes each missing folder of the path, as mkdir -p does.
-bool MakeFolders(const std::string& folder) {
-    for (std::size_t at = folder.find('/', 1); at != std::string::npos;
-         at = folder.find('/', at + 1)) {
-        const std::string part = folder.substr(0, at);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
 class CPosixReadFile final : public CReadFile {
@@ -152,39 +110,51 @@ private:
 
 class CPosixWriteFile final : public CWriteFile {
 public:
-    CPosixWriteFile(TempFile temp, std::string name) : m_temp(std::move(temp)), m_name(name) {}
+    CPosixWriteFile(TempFile temp, std::string folder)
+        : m_temp(std::move(temp)), m_folder(std::move(folder)) {}
     ~CPosixWriteFile() override {
-        if (m_temp.fd >= 0) {  // abandoned
-            ::unlink(m_temp.path.c_str());
-            ::close(m_temp.fd);
-        }
+        if (m_temp.fd.Valid())  // abandoned
+            ::unlinkat(m_temp.folder.Get(), m_temp.name.c_str(), 0);
     }
     std::int64_t Write(std::span<const std::uint8_t> bytes) override {
         for (;;) {
-            const ssize_t n = ::write(m_temp.fd, bytes.data(), bytes.size());
+            const ssize_t n = ::write(m_temp.fd.Get(), bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR)
                 continue;
             return n;
         }
     }
-    bool Close() override {
-        if (m_temp.fd < 0)
-            return m_named;
+    NameResult Close(const std::string& name) override {
+        if (!m_temp.fd.Valid())
+            return NameResult::Failed;
         // The name is taken while the lock is still held, so that no start takes the file for a
-        // leftover in between.
-        if (Synced(m_temp.fd))
-            m_named = TakeNewName(m_temp.path, m_name);
-        else
-            ::unlink(m_temp.path.c_str());
-        const bool closed = ::close(m_temp.fd) == 0;
-        m_temp.fd = -1;
-        return m_named && closed;
+        // leftover in between; a name taken by another file leaves this one to try the next.
+        m_synced = m_synced || Synced(m_temp.fd.Get());
+        const int taken = FolderPart(name) != m_folder ? EXDEV
+                          : m_synced                   ? TakeName(std::string(LastName(name)))
+                                                       : EIO;
+        if (taken == EEXIST)
+            return NameResult::Taken;
+        ::unlinkat(m_temp.folder.Get(), m_temp.name.c_str(), 0);
+        const bool closed = ::close(m_temp.fd.Release()) == 0;  // the close's error counts
+        return taken == 0 && closed ? NameResult::Named : NameResult::Failed;
     }
 
 private:
+    // A second name that never replaces (a hard link), or where the folder has none a rename
+    // that refuses to: 0, or the errno.
+    int TakeName(const std::string& name) {
+        const int folder = m_temp.folder.Get();
+        if (::linkat(folder, m_temp.name.c_str(), folder, name.c_str(), 0) == 0)
+            return 0;
+        if (errno == EEXIST)
+            return EEXIST;
+        return RenameNoReplace(folder, m_temp.name.c_str(), folder, name.c_str());
+    }
+
     TempFile m_temp;
-    std::string m_name;
-    bool m_named = false;
+    std::string m_folder;
+    bool m_synced = false;
 };
 
 class CPosixFileSystem final : public CFileSystem {
@@ -204,50 +174,65 @@ public:
         return std::make_unique<CPosixReadFile>(fd);
     }
     CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override {
+        OpenedFolder folder = OpenFolderAt(AT_FDCWD, FolderPart(name));
+        if (!folder.fd.Valid())
+            return CreateResult::Failed;
         struct stat info {};
-        if (::lstat(name.c_str(), &info) == 0)
+        if (::fstatat(folder.fd.Get(), std::string(LastName(name)).c_str(), &info,
+                      AT_SYMLINK_NOFOLLOW) == 0)
             return CreateResult::Exists;
         if (errno != ENOENT)
             return CreateResult::Failed;
-        TempFile temp = MakeTemp(FolderOf(name), TEMP_KINDS[0]);
-        if (temp.fd < 0)
+        TempFile temp = MakeTemp(std::move(folder.fd), TEMP_KINDS[0]);
+        if (!temp.fd.Valid())
             return CreateResult::Failed;
-        file = std::make_unique<CPosixWriteFile>(std::move(temp), name);
+        file = std::make_unique<CPosixWriteFile>(std::move(temp), std::string(FolderPart(name)));
         return CreateResult::Created;
     }
     bool Remove(const std::string& name) override { return ::unlink(name.c_str()) == 0; }
-    bool KeepText(const std::string& name, std::string_view text) override {
-        const std::string folder = FolderOf(name);
-        if (!MakeFolders(folder))
-            return false;
-        const TempFile temp = MakeTemp(folder, TEMP_KINDS[1]);
-        if (temp.fd < 0)
-            return false;
-        const bool kept = WriteAll(temp.fd, text) && Synced(temp.fd) &&
-                          ::rename(temp.path.c_str(), name.c_str()) == 0;
+    FileFault KeepText(const std::string& name, std::string_view text) override {
+        OpenedFolder folder = OpenFolderAt(AT_FDCWD, FolderPart(name), true);
+        if (!folder.fd.Valid())
+            return folder.fault;
+        const TempFile temp = MakeTemp(std::move(folder.fd), TEMP_KINDS[1]);
+        if (!temp.fd.Valid())
+            return FaultOf(errno);
+        // A rename never follows a link of that name: it replaces the link itself, or where the
+        // folder is shared and the link a classmate's, it is refused.
+        const int dir = temp.folder.Get();
+        const bool kept =
+            WriteAll(temp.fd.Get(), text) && Synced(temp.fd.Get()) &&
+            ::renameat(dir, temp.name.c_str(), dir, std::string(LastName(name)).c_str()) == 0;
+        const int error = errno;
         if (!kept)
-            ::unlink(temp.path.c_str());
-        return ::close(temp.fd) == 0 && kept;
+            ::unlinkat(dir, temp.name.c_str(), 0);
+        return kept ? FileFault::None : FaultOf(error);
     }
     void RemoveLeftovers(const std::string& folder) override {
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
+        OpenedFolder opened = OpenFolderAt(AT_FDCWD, folder);
+        const int listed = opened.fd.Valid() ? ::dup(opened.fd.Get()) : -1;
+        DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (!dir) {
+            if (listed >= 0)
+                ::close(listed);
             return;
+        }
+        const int at = opened.fd.Get();
         while (const dirent* entry = ::readdir(dir)) {
             if (!IsTempName(entry->d_name))
                 continue;
-            const std::string path = Joined(folder, entry->d_name);
-            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
+            const UniqueFd fd(
+                ::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (!fd.Valid())
                 continue;
             // Unlocked: its writer has died. Still the same file under that name: remove it.
             struct stat opened {
             }, named{};
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-                S_ISREG(opened.st_mode) && ::lstat(path.c_str(), &named) == 0 &&
+            if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.Get(), &opened) == 0 &&
+                S_ISREG(opened.st_mode) &&
+                ::fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
-                ::unlink(path.c_str());
-            ::close(fd);
+                ::unlinkat(at, entry->d_name, 0);
         }
         ::closedir(dir);
     }

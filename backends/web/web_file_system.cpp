@@ -49,27 +49,41 @@ public:
             m_short = true;
         return n;
     }
-    bool Close() override {
+    NameResult Close(const std::string& name) override {
         if (!m_file)
-            return m_closed;
+            return NameResult::Failed;
         // A file that lacks some of its data never takes its name, nor is it downloaded; one
-        // the download refuses gives its name up again.
-        m_closed = !m_short && m_file->Close();
-        m_file.reset();
-        if (m_closed && web_keep_file(m_name.c_str()) == 0) {
-            PosixFileSystem().Remove(m_name);
-            m_closed = false;
-        }
-        if (!m_closed)
+        // the download refuses gives its name up again. Another name is claimed first.
+        if (m_short)
+            return Abandon();
+        if (name != m_name) {
+            if (web_claimed_elsewhere(name.c_str()))
+                return NameResult::Taken;
             web_forget_file(m_name.c_str());
-        return m_closed;
+            m_name = name;
+        }
+        const NameResult named = m_file->Close(name);
+        if (named == NameResult::Taken)
+            return named;
+        m_file.reset();
+        if (named == NameResult::Named && web_keep_file(m_name.c_str()) != 0)
+            return named;
+        if (named == NameResult::Named)
+            PosixFileSystem().Remove(m_name);
+        web_forget_file(m_name.c_str());
+        return NameResult::Failed;
     }
 
 private:
     std::string m_name;
     std::unique_ptr<CWriteFile> m_file;
     bool m_short = false;  // a write took nothing: the file may lack data
-    bool m_closed = false;
+
+    NameResult Abandon() {
+        m_file.reset();
+        web_forget_file(m_name.c_str());
+        return NameResult::Failed;
+    }
 };
 
 class CWebFileSystem final : public CFileSystem {

@@ -103,7 +103,9 @@ public:
         return m_inner->Write(bytes);
     }
     // A close that fails leaves the file without its name, as the real one does.
-    bool Close() override { return !m_faults.failClose && m_inner->Close(); }
+    NameResult Close(const std::string& name) override {
+        return m_faults.failClose ? NameResult::Failed : m_inner->Close(name);
+    }
 
 private:
     std::unique_ptr<CWriteFile> m_inner;
@@ -139,7 +141,7 @@ bool FaultyFiles::Remove(const std::string& name) {
     return PosixFileSystem().Remove(name);
 }
 
-bool FaultyFiles::KeepText(const std::string& name, std::string_view text) {
+FileFault FaultyFiles::KeepText(const std::string& name, std::string_view text) {
     kept.push_back(name);
     return PosixFileSystem().KeepText(name, text);
 }

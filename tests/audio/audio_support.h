@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "audio/wav_format.h"
-#include "framework/file_system.h"
 #include "backends/headless/headless_sound_device.h"
+#include "framework/file_system.h"
 #include "support/dialog_fixture.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -72,7 +72,7 @@ public:
     std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override;
     CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override;
     bool Remove(const std::string& name) override;
-    bool KeepText(const std::string& name, std::string_view text) override;
+    FileFault KeepText(const std::string& name, std::string_view text) override;
     void RemoveLeftovers(const std::string& folder) override {
         PosixFileSystem().RemoveLeftovers(folder);
     }

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,7 +56,7 @@ TEST_F(RecordingFileTest, ANewFileTakesItsNameOnlyWhenClosedWhole) {
     ASSERT_EQ(during.size(), 1u);
     EXPECT_TRUE(during[0].starts_with(".quorvel-rec-")) << during[0];
     EXPECT_EQ(during[0].size(), 19u);
-    ASSERT_TRUE(file->Close());
+    ASSERT_EQ(file->Close("QUORVEL0.WAV"), NameResult::Named);
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"QUORVEL0.WAV"});
     EXPECT_EQ(ReadBytes("QUORVEL0.WAV"), bytes);
 
@@ -72,27 +73,99 @@ TEST_F(RecordingFileTest, ANewFileTakesItsNameOnlyWhenClosedWhole) {
     EXPECT_EQ(files.CreateNew("missing/QUORVEL3.WAV", file), CreateResult::Failed);
 }
 
-TEST_F(RecordingFileTest, ANameTakenMeanwhileIsNeverReplaced) {
+TEST_F(RecordingFileTest, ANameTakenMeanwhileIsNeverReplacedAndTheFileTakesTheNext) {
     std::unique_ptr<CWriteFile> file;
     ASSERT_EQ(files.CreateNew("QUORVEL0.WAV", file), CreateResult::Created);
     ASSERT_TRUE(WriteAllOf(*file, Ramp(100)));
     const Bytes other = {'o', 't', 'h', 'e', 'r'};
     WriteBytes("QUORVEL0.WAV", other);  // another program's recording, in between
-    EXPECT_FALSE(file->Close());
+    EXPECT_EQ(file->Close("QUORVEL0.WAV"), NameResult::Taken);
     EXPECT_EQ(ReadBytes("QUORVEL0.WAV"), other);
-    EXPECT_EQ(folder.Names(), std::vector<std::string>{"QUORVEL0.WAV"});
+    fs::create_symlink("nowhere", "QUORVEL1.WAV");  // a link to nothing is taken too
+    EXPECT_EQ(file->Close("QUORVEL1.WAV"), NameResult::Taken);
+    EXPECT_EQ(file->Close("elsewhere/QUORVEL2.WAV"), NameResult::Failed) << "its own folder only";
+    EXPECT_EQ(file->Close("QUORVEL2.WAV"), NameResult::Failed) << "failed once, gone";
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QUORVEL0.WAV", "QUORVEL1.WAV"}));
+
+    ASSERT_EQ(files.CreateNew("QUORVEL2.WAV", file), CreateResult::Created);
+    ASSERT_TRUE(WriteAllOf(*file, Ramp(100)));
+    WriteBytes("QUORVEL2.WAV", other);
+    EXPECT_EQ(file->Close("QUORVEL2.WAV"), NameResult::Taken);
+    EXPECT_EQ(file->Close("QUORVEL3.WAV"), NameResult::Named);
+    EXPECT_EQ(ReadBytes("QUORVEL3.WAV"), Ramp(100));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"QUORVEL0.WAV", "QUORVEL1.WAV",
+                                                        "QUORVEL2.WAV", "QUORVEL3.WAV"}));
 }
 
 TEST_F(RecordingFileTest, AKeptTextReplacesTheOldOneWholeInFoldersMadeForIt) {
-    ASSERT_TRUE(files.KeepText("partiture/maria/MARE.txt", "first\n"));
-    ASSERT_TRUE(files.KeepText("partiture/maria/MARE.txt", "second\n"));
+    ASSERT_EQ(files.KeepText("partiture/maria/MARE.txt", "first\n"), FileFault::None);
+    ASSERT_EQ(files.KeepText("partiture/maria/MARE.txt", "second\n"), FileFault::None);
     const Bytes read = ReadBytes("partiture/maria/MARE.txt");
     EXPECT_EQ(std::string(read.begin(), read.end()), "second\n");
     EXPECT_TRUE(TempsIn("partiture/maria").empty());
     // A folder that cannot be made: false, and nothing else changes.
     WriteBytes("blocked", {'x'});
-    EXPECT_FALSE(files.KeepText("blocked/MARE.txt", "code\n"));
+    EXPECT_EQ(files.KeepText("blocked/MARE.txt", "code\n"), FileFault::NotFolder);
     EXPECT_EQ(ReadBytes("blocked"), Bytes{'x'});
+}
+
+mode_t ModeOf(const char* path) {
+    struct stat info {};
+    return ::lstat(path, &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+TEST_F(RecordingFileTest, SharedFoldersTakeTheClassFoldersGroupBitsAndOwnFoldersTheUmask) {
+    const struct {
+        mode_t classFolder, umask, shared, own, file;
+    } cases[] = {
+        {02775, 022, 03775, 02755, 0644},  // the class's group writes in partiture/ all the same
+        {02775, 002, 03775, 02755, 0664},
+        {0755, 022, 01755, 0755, 0644},  // one user's own folder
+        {0700, 077, 01700, 0700, 0600},
+    };
+    for (const auto& c : cases) {
+        fs::create_directory("class");
+        ASSERT_EQ(::chmod("class", c.classFolder), 0);
+        ASSERT_EQ(::chdir("class"), 0);
+        const mode_t umask = ::umask(c.umask);
+        EXPECT_EQ(files.KeepText("partiture/maria/MARE.txt", "code\n"), FileFault::None);
+        EXPECT_EQ(files.KeepText("partiture/QUORVEL0.txt", "code\n"), FileFault::None);
+        ::umask(umask);
+        EXPECT_EQ(ModeOf("partiture"), c.shared) << std::oct << c.classFolder << " " << c.umask;
+        EXPECT_EQ(ModeOf("partiture/maria"), c.own) << std::oct << c.classFolder << " " << c.umask;
+        EXPECT_EQ(ModeOf("partiture/maria/MARE.txt"), c.file) << std::oct << c.umask;
+        EXPECT_EQ(::umask(umask), umask) << "the umask as it was";
+        ASSERT_EQ(::chdir(".."), 0);
+        fs::remove_all("class");
+    }
+}
+
+TEST_F(RecordingFileTest, NoLinkOnTheWayIsFollowedAndNoFifoWaitedOn) {
+    fs::create_directories("victim");
+    WriteBytes("victim/MARE.txt", {'v'});
+    fs::create_directories("partiture");
+    fs::create_symlink("../victim", "partiture/maria");
+    EXPECT_EQ(files.KeepText("partiture/maria/MARE.txt", "code\n"), FileFault::NotFolder);
+    fs::create_symlink("victim", "elsewhere");
+    EXPECT_EQ(files.KeepText("elsewhere/MARE.txt", "code\n"), FileFault::NotFolder);
+    std::unique_ptr<CWriteFile> file;
+    EXPECT_EQ(files.CreateNew("elsewhere/QUORVEL0.WAV", file), CreateResult::Failed);
+    WriteBytes("victim/.quorvel-txt-dead01", {'v'});
+    files.RemoveLeftovers("partiture/maria");
+    files.RemoveLeftovers("elsewhere");
+    EXPECT_TRUE(fs::exists("victim/.quorvel-txt-dead01"));
+    // A link as the kept file itself is replaced, never written through.
+    fs::create_directories("partiture/anna");
+    fs::create_symlink("../../victim/MARE.txt", "partiture/anna/MARE.txt");
+    EXPECT_EQ(files.KeepText("partiture/anna/MARE.txt", "code\n"), FileFault::None);
+    EXPECT_FALSE(fs::is_symlink("partiture/anna/MARE.txt"));
+    EXPECT_EQ(ReadBytes("victim/MARE.txt"), Bytes{'v'});
+    EXPECT_EQ((std::vector<std::string>{"MARE.txt", ".quorvel-txt-dead01"}).size(),
+              static_cast<std::size_t>(
+                  std::distance(fs::directory_iterator("victim"), fs::directory_iterator())));
+    // A FIFO named like a sound is refused at once.
+    ASSERT_EQ(::mkfifo("CANE.WAV", 0644), 0);
+    EXPECT_EQ(files.OpenForRead("CANE.WAV"), nullptr);
 }
 
 TEST_F(RecordingFileTest, LeftoversOfADeadWriterGoAndAFileBeingWrittenStays) {
@@ -111,7 +184,7 @@ TEST_F(RecordingFileTest, LeftoversOfADeadWriterGoAndAFileBeingWrittenStays) {
     EXPECT_EQ(names, (std::vector<std::string>{".quorvel-notmine", "partiture"}));
     EXPECT_EQ(TempsIn(".").size(), 3u) << "the live file, the link and the foreign name stay";
     EXPECT_TRUE(TempsIn("partiture").empty());
-    ASSERT_TRUE(live->Close());
+    ASSERT_EQ(live->Close("QUORVEL0.WAV"), NameResult::Named);
     EXPECT_EQ(ReadBytes("QUORVEL0.WAV"), Ramp(100));
 }
 

@@ -34,11 +34,11 @@ public:
         return CreateResult::Created;
     }
     bool Remove(const std::string& name) override { return files.erase(name) == 1; }
-    bool KeepText(const std::string& name, std::string_view text) override {
-        if (failKeep)
-            return false;
+    FileFault KeepText(const std::string& name, std::string_view text) override {
+        if (keepFault != FileFault::None)
+            return keepFault;
         files[name].assign(text.begin(), text.end());
-        return true;
+        return FileFault::None;
     }
 
     // A mono 8-bit file at 11025 Hz holding the samples.
@@ -53,7 +53,7 @@ public:
     std::map<std::string, std::vector<std::uint8_t>> files;
     int creates = 0;
     bool failCreate = false;
-    bool failKeep = false;
+    FileFault keepFault = FileFault::None;  // what KeepText answers, when not None
 
 private:
     class Reader final : public CReadFile {
@@ -78,7 +78,7 @@ private:
             m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
             return static_cast<std::int64_t>(bytes.size());
         }
-        bool Close() override { return true; }
+        NameResult Close(const std::string&) override { return NameResult::Named; }
 
     private:
         std::vector<std::uint8_t>& m_bytes;

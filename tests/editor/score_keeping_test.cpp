@@ -56,12 +56,44 @@ TEST_F(ScoreKeepingTest, EveryStepKeepsTheCodeForTheUserAndTheScene) {
     Click({400, 140});
     EXPECT_EQ(backend.ScoreCodesShown().size(), shown + 2);
 
-    // A write that fails is silent and the program goes on.
-    files.failKeep = true;
+    // A write that fails is said once, with its reason, and the program goes on.
+    files.keepFault = FileFault::Full;
     RightClick({400, 140});
-    EXPECT_TRUE(backend.MessageBoxes().empty());
+    ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+    EXPECT_EQ(backend.MessageBoxes()[0].text,
+              "Il lavoro non si pu\xF2 conservare in partiture/giulia: il disco \xE8 pieno.\n\n"
+              "Si pu\xF2 continuare, ma non si potr\xE0 riprendere.");
     EXPECT_EQ(dialog->m_slots[0].nEffect, -1);
     EXPECT_EQ(Kept("partiture/giulia/MARE.txt"), code + "\n");
+    Pick(4);
+    DoubleClick({400, 140});
+    EXPECT_EQ(backend.MessageBoxes().size(), 1u) << "said once a run";
+    EXPECT_EQ(dialog->m_slots[0].nEffect, 4);
+}
+
+TEST_F(ScoreKeepingTest, EachReasonAWorkIsNotKeptIsNamed) {
+    const struct {
+        FileFault fault;
+        const char* reason;
+    } cases[] = {
+        {FileFault::ReadOnly, "la cartella \xE8 di sola lettura"},
+        {FileFault::Refused, "manca il permesso di scriverci"},
+        {FileFault::NotOwn, "la cartella \xE8 di un altro utente"},
+        {FileFault::NotFolder, "al suo posto c'\xE8 un link o un file"},
+        {FileFault::Missing, "la cartella non c'\xE8 (la condivisione non \xE8 montata?)"},
+        {FileFault::Other, "errore di scrittura"},
+    };
+    backend.SetLoginName("giulia");
+    for (const auto& c : cases) {
+        Open();
+        files.keepFault = c.fault;
+        const std::size_t before = backend.MessageBoxes().size();
+        Pick(4);
+        DoubleClick({400, 140});
+        ASSERT_EQ(backend.MessageBoxes().size(), before + 1);
+        EXPECT_NE(backend.MessageBoxes().back().text.find(c.reason), std::string::npos)
+            << backend.MessageBoxes().back().text;
+    }
 }
 
 TEST_F(ScoreKeepingTest, ALoginNameNeverLeavesTheFolderOfKeptWork) {
