@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "audio/wav_format.h"
+#include "posix/folder_at.h"
 #include "sound_import/sound_shaping.h"
 
 namespace launcher {
@@ -40,15 +41,34 @@ fs::path TempName(const fs::path& folder, const SoundName& sound, const char* ki
 // program's and is brought up to date.
 constexpr const char* COPIES_FILE = ".quorvel-copie";
 
-std::optional<std::vector<std::uint8_t>> ReadWhole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+// No sound of the program's is longer: a file that is cannot be one, and is never read.
+constexpr std::size_t LONGEST_SOUND = WAV_HEADER_BYTES + soundimport::MAX_AMBIENCE_SAMPLES;
+constexpr std::size_t LONGEST_COPIES_FILE = 64 * 1024;
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A sound's bytes, from a regular file no longer than any of the program's; never through a
+// link where the file is the class folder's.
+std::optional<Bytes> ReadSound(const fs::path& file, bool followLinks) {
+    const UniqueFd folder(open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const SmallFile read =
+        ReadSmallFile(folder.Get(), file.filename().string(), LONGEST_SOUND, followLinks);
+    if (!folder.Valid() || read.fault != FileFault::None || read.cut)
         return std::nullopt;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    return Bytes(read.bytes.begin(), read.bytes.end());
+}
+
+// The size of a regular file (not through a link), -1 for anything else.
+off_t SizeOf(const fs::path& file, bool followLinks) {
+    struct stat info;
+    const int got = followLinks ? stat(file.c_str(), &info) : lstat(file.c_str(), &info);
+    return got == 0 && S_ISREG(info.st_mode) ? info.st_size : -1;
+}
+
+// The account that owns the file (not through a link); the caller's own for one not there.
+bool IsMine(const fs::path& file) {
+    struct stat info;
+    return lstat(file.c_str(), &info) != 0 || info.st_uid == geteuid();
 }
 
 // FNV-1a over the bytes, as hexadecimal: enough to tell the program's copies from a teacher's
@@ -178,6 +198,7 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
     // One line for each kind of trouble, not one for each of the 30 sounds.
     std::vector<std::string> missing;
     std::vector<std::string> unplaced;
+    std::vector<std::string> others;  // the program's, but another account's files
     std::string unplacedError;
     for (const SoundName& sound : AllSounds()) {
         const fs::path file = FileOf(sound);
@@ -186,6 +207,11 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
         // Anything but the program's own sound (of this or another install) stays as it is.
         if ((present && StateOf(sound) != SoundState::Installed) || IsCurrent(sound))
             continue;
+        // Only the account that set the folder up brings its sounds up to date.
+        if (!IsMine(file)) {
+            others.push_back(file.filename().string());
+            continue;
+        }
         if (access(InstalledOf(sound).c_str(), R_OK) != 0) {
             missing.push_back(InstalledOf(sound).filename().string());
             continue;
@@ -195,17 +221,28 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
         // A link to nothing, to another install or an earlier copy holds none of this install's
         // sound: the fresh one takes its place in one rename; a name still free is never
         // replaced, so that a file put there meanwhile stays.
-        const bool placed = MakeInstalled(sound, temp, error) &&
-                            ((present ? rename(temp.c_str(), file.c_str())
-                                      : renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str(),
-                                                  RENAME_NOREPLACE)) == 0 ||
-                             errno == EEXIST);
+        bool placed = MakeInstalled(sound, temp, error);
+        if (placed) {
+            const int renamed =
+                present ? (rename(temp.c_str(), file.c_str()) == 0 ? 0 : errno)
+                        : RenameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, file.c_str());
+            placed = renamed == 0 || renamed == EEXIST;
+            error = placed ? "" : Reason(renamed);
+        }
         if (!placed) {
-            unplacedError = error.empty() ? Reason(errno) : error;
+            unplacedError = error;
             unplaced.push_back(file.filename().string());
         }
         if (!temp.empty())
             unlink(temp.c_str());
+    }
+    // Without any of the sounds the program would start silent, as if nothing were wrong.
+    if (unplaced.size() + missing.size() == AllSounds().size()) {
+        problems.push_back("nessuno dei " + std::to_string(AllSounds().size()) + " suoni è in " +
+                           m_folder.string() + ": " +
+                           (unplaced.empty() ? "mancano in " + m_installed.string()
+                                             : unplacedError));
+        return false;
     }
     if (!missing.empty())
         problems.push_back(
@@ -214,6 +251,9 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
     if (!unplaced.empty())
         problems.push_back("non riesco a mettere " + Listed(unplaced) + " in " + m_folder.string() +
                            ": " + unplacedError);
+    if (!others.empty())
+        problems.push_back("non aggiorno " + Listed(others) + " in " + m_folder.string() +
+                           ": sono di un altro utente (li aggiorna chi ha preparato la cartella)");
     return true;
 }
 
@@ -250,23 +290,66 @@ bool SoundFolder::IsCurrent(const SoundName& sound) const {
     const fs::path file = FileOf(sound);
     if (fs::is_symlink(fs::symlink_status(file, ec)))
         return fs::read_symlink(file, ec) == InstalledOf(sound) && !ec && fs::exists(file, ec);
-    const auto bytes =
-        fs::is_regular_file(fs::symlink_status(file, ec)) ? ReadWhole(file) : std::nullopt;
-    return bytes && bytes == ReadWhole(InstalledOf(sound));
+    // By size first: only a file as long as the installed sound is read.
+    const off_t size = SizeOf(file, false);
+    if (size < 0 || size != SizeOf(InstalledOf(sound), true))
+        return false;
+    const auto bytes = ReadSound(file, false);
+    return bytes && bytes == ReadSound(InstalledOf(sound), true);
 }
 
+std::optional<std::string> SoundFolder::NotedCopies() const {
+    const UniqueFd folder(open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const SmallFile noted = ReadSmallFile(folder.Get(), COPIES_FILE, LONGEST_COPIES_FILE, false);
+    if (noted.fault != FileFault::None && !noted.missing)
+        return std::nullopt;
+    return noted.bytes;
+}
+
+namespace {
+
+bool Holds(const std::string& lines, const std::string& line) {
+    return ("\n" + lines).find("\n" + line) != std::string::npos;
+}
+
+}  // namespace
+
 bool SoundFolder::IsProgramCopy(const SoundName& sound) const {
-    const auto bytes = ReadWhole(FileOf(sound));
-    if (!bytes)
-        return false;
-    if (bytes == ReadWhole(InstalledOf(sound)))
+    if (IsCurrent(sound))
         return true;
-    std::ifstream noted(m_folder / COPIES_FILE);
-    const std::string wanted = std::string(sound.base) + ".WAV " + Digest(*bytes);
-    for (std::string line; std::getline(noted, line);)
-        if (line == wanted)
-            return true;
-    return false;
+    // A copy of an earlier version: no longer than any sound of the program's, and noted.
+    const auto bytes = ReadSound(FileOf(sound), false);
+    const auto noted = bytes ? NotedCopies() : std::nullopt;
+    return noted && Holds(*noted, std::string(sound.base) + ".WAV " + Digest(*bytes) + "\n");
+}
+
+bool SoundFolder::NoteCopy(const std::string& line, std::string& error) const {
+    // Written once: a line already there is not added again, and the list is replaced whole.
+    const fs::path file = m_folder / COPIES_FILE;
+    const std::optional<std::string> noted = NotedCopies();
+    if (noted && Holds(*noted, line))
+        return true;
+    const std::string text = noted.value_or("") + line;
+    const fs::path temp = file.string() + ".new." + std::to_string(getpid());
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool done = noted && fd >= 0 &&
+                WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}) &&
+                fsync(fd) == 0;
+    int why = noted ? errno : EIO;
+    if (fd >= 0 && close(fd) != 0 && done) {
+        done = false;
+        why = errno;
+    }
+    if (done && rename(temp.c_str(), file.c_str()) != 0) {
+        done = false;
+        why = errno;
+    }
+    if (!done) {
+        if (fd >= 0)
+            unlink(temp.c_str());
+        error = "non riesco a scrivere " + file.string() + ": " + Reason(why);
+    }
+    return done;
 }
 
 bool SoundFolder::MakeInstalled(const SoundName& sound, fs::path& temp, std::string& error) const {
@@ -282,22 +365,16 @@ bool SoundFolder::MakeInstalled(const SoundName& sound, fs::path& temp, std::str
         error = Reason(errno);
         return false;
     }
-    const auto bytes = ReadWhole(InstalledOf(sound));
+    const auto bytes = ReadSound(InstalledOf(sound), true);
     if (!bytes) {
         error = "non riesco a leggere " + InstalledOf(sound).string();
         return false;
     }
     if (!WriteTemp(sound, *bytes, temp, error))
         return false;
-    const int fd =
-        open((m_folder / COPIES_FILE).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    const std::string line = std::string(sound.base) + ".WAV " + Digest(*bytes) + "\n";
-    const bool noted =
-        fd >= 0 && WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
-    if (fd >= 0)
-        close(fd);
-    if (!noted) {
-        error = "non riesco a scrivere " + (m_folder / COPIES_FILE).string() + ": " + Reason(errno);
+    if (!NoteCopy(std::string(sound.base) + ".WAV " + Digest(*bytes) + "\n", error)) {
+        unlink(temp.c_str());
+        temp.clear();
         return false;
     }
     return true;
@@ -305,25 +382,34 @@ bool SoundFolder::MakeInstalled(const SoundName& sound, fs::path& temp, std::str
 
 bool SoundFolder::MoveAside(const SoundName& sound, fs::path& aside, std::string& error) const {
     const fs::path folder = m_folder / ASIDE_FOLDER;
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        error = "non riesco a creare " + folder.string() + ": " + Reason(errno);
+    const UniqueFd classFolder(open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Shared by every account of the class, and never through a link a classmate put there.
+    const OpenedFolder opened =
+        OpenFolderAt(classFolder.Valid() ? classFolder.Get() : -1, ASIDE_FOLDER, true);
+    if (!opened.fd.Valid()) {
+        error = "non riesco a creare " + folder.string() + ": " +
+                (opened.fault == FileFault::NotFolder ? "c'è un link o un file con quel nome"
+                                                      : Reason(errno));
         return false;
     }
-    const fs::path file = FileOf(sound);
+    const std::string name = FileOf(sound).filename().string();
     for (unsigned n = HighestAside(folder, sound) + 1; n != 0; ++n) {
-        aside = folder / (std::string(sound.base) + "." + std::to_string(n) + ".WAV");
+        const std::string asideName = std::string(sound.base) + "." + std::to_string(n) + ".WAV";
+        aside = folder / asideName;
         // A second name first, so that the file never leaves its place before the new one
         // takes it; a file system without hard links gets a rename that never replaces.
-        if (link(file.c_str(), aside.c_str()) == 0)
+        if (linkat(classFolder.Get(), name.c_str(), opened.fd.Get(), asideName.c_str(), 0) == 0)
             return true;
         if (errno == EEXIST)
             continue;
-        if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+        const int moved =
+            RenameNoReplace(classFolder.Get(), name.c_str(), opened.fd.Get(), asideName.c_str());
+        if (moved == 0)
             return true;
-        if (errno == EEXIST)
+        if (moved == EEXIST)
             continue;
-        error = "non riesco a mettere da parte " + file.string() + " in " + folder.string() + ": " +
-                Reason(errno);
+        error = "non riesco a mettere da parte " + FileOf(sound).string() + " in " +
+                folder.string() + ": " + Reason(moved);
         return false;
     }
     error = "troppe copie in " + folder.string();
@@ -336,6 +422,11 @@ bool SoundFolder::PutInPlace(const SoundName& sound, const fs::path& temp, fs::p
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(file, ec);
     aside.clear();
+    if (!IsMine(file)) {
+        error = file.string() + " è di un altro utente: lo lascio com'è";
+        unlink(temp.c_str());
+        return false;
+    }
     if (StateOf(sound) == SoundState::Own) {
         if (!fs::is_regular_file(status) && !fs::is_symlink(status)) {
             error = file.string() + " non è un file: lo lascio com'è";
@@ -354,7 +445,7 @@ bool SoundFolder::PutInPlace(const SoundName& sound, const fs::path& temp, fs::p
         // a file that was moved comes back unless something has taken its name meanwhile, and
         // then it stays aside. Its last name is never removed.
         const auto back = [&] {
-            return renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE);
+            return RenameNoReplace(AT_FDCWD, aside.c_str(), AT_FDCWD, file.c_str());
         };
         if (!aside.empty() && SameFile(aside, file))
             unlink(aside.c_str());
@@ -371,7 +462,7 @@ bool SoundFolder::WriteTemp(const SoundName& sound, std::span<const std::uint8_t
     int fd = -1;
     for (int n = 0; n < 100 && fd < 0; ++n) {
         temp = TempName(m_folder, sound, "new", n);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }

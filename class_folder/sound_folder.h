@@ -39,14 +39,17 @@ public:
     // already there, not even a link of the class's own to a drive that is not there now. Returns
     // false when the folder cannot be made or is not a folder; a link it could not make leaves the
     // rest done and a line in problems (one for the sounds missing from the install, one for
-    // those it could not put in place); a false return has its reason as the last line.
+    // those it could not put in place, one for the program's sounds that another account's
+    // files hold and only that account brings up to date); a false return (also: not one of
+    // the sounds could be placed) has its reason as the last line.
     bool Prepare(std::vector<std::string>& problems) const;
 
     SoundState StateOf(const SoundName& sound) const;
     // How long the sound's file plays, for an own file; nothing when it cannot be read.
     std::optional<double> SecondsOf(const SoundName& sound) const;
 
-    // Writes an 8-bit mono WAV file as the sound's own file, the earlier own file moved aside.
+    // Writes an 8-bit mono WAV file as the sound's own file, the earlier own file moved aside;
+    // a file of another account's is left as it is.
     // aside: where the earlier own file went, empty when there was none.
     bool WriteOwn(const SoundName& sound, std::span<const std::uint8_t> wav,
                   std::filesystem::path& aside, std::string& error) const;
@@ -64,6 +67,11 @@ private:
     bool IsProgramCopy(const SoundName& sound) const;
     // This install's sound: a link to it that works, or a copy with its bytes.
     bool IsCurrent(const SoundName& sound) const;
+    // The lines of COPIES_FILE, each a sound's name and a copy's digest; nothing when it
+    // cannot be read.
+    std::optional<std::string> NotedCopies() const;
+    // Adds the line to COPIES_FILE where it is not there yet. False with the reason in error.
+    bool NoteCopy(const std::string& line, std::string& error) const;
     // This install's sound under a temporary name in the folder: a link, or where the folder
     // cannot hold links, a copy (noted as the program's). False with the reason in error.
     bool MakeInstalled(const SoundName& sound, std::filesystem::path& temp,

@@ -88,7 +88,7 @@ OpenedFolder OpenFolderAt(int dir, std::string_view path, bool make, FolderUse f
         opened.fault = FaultOf(error);
         return std::move(opened);
     };
-    opened.fd = UniqueFd(::openat(dir, ".", FOLDER_FLAGS));
+    opened.fd = UniqueFd(::openat(dir, path.starts_with('/') ? "/" : ".", FOLDER_FLAGS));
     if (!opened.fd.Valid())
         return fail(errno);
     bool firstName = true;

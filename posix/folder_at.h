@@ -45,9 +45,9 @@ struct OpenedFolder {
     FileFault fault = FileFault::None;
 };
 
-// The folder named by path (names joined by '/', relative to dir) opened without following a
-// link at any step; where make, each missing folder is made, the first one in dir as `first`
-// says and the later ones as own folders.
+// The folder named by path (names joined by '/', relative to dir or from the root) opened without
+// following a link at any step; where make, each missing folder is made, the first one in dir as
+// `first` says and the later ones as own folders.
 OpenedFolder OpenFolderAt(int dir, std::string_view path, bool make = false,
                           FolderUse first = FolderUse::Shared);
 

@@ -244,17 +244,17 @@ def test():
     os.rename(gone + ".away", gone)
 
     # An empty class folder the user may not write (as root, by running as someone else): the
-    # program still starts, and its box says why it has no sounds.
+    # program would start without a sound, so it does not, and its box says why.
     if os.getuid() == 0:
         empty = installed.temp_folder("quorvel-empty-")
         os.chmod(empty, 0o555)
         os.chmod(tree.prefix, 0o777)  # where the stand-in program writes down its start
         out = tree.run("--folder", empty, "1", home=home, env=menu, user="nobody")
         os.chmod(tree.prefix, 0o755)
-        assert out.returncode == 0, out.stderr
-        reason = f"non riesco a mettere BLACKBRD.WAV e altri 29 in {empty}: Permission denied"
+        assert out.returncode == 1, out.stderr
+        reason = f"nessuno dei 30 suoni è in {empty}: Permission denied"
         assert out.stderr == f"quorvel: {reason}\n", out.stderr
-        assert started(record, box=True)[3] == "Quorvel parte lo stesso, ma:\n\n" + reason
+        assert started(record, box=True)[2:] == ("Quorvel non può partire.\n\n" + reason, "")
 
     # A tree moved elsewhere still finds its parts; links to the old place are made anew.
     moved = tree.prefix + "-moved"
