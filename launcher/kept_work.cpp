@@ -2,14 +2,17 @@
 // The launcher's --resume, --open and the recordings' codes in --list.
 #include "launcher/kept_work.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 
 #include "catalogue/catalogue.h"
-#include "posix/login_name.h"
 #include "class_folder/kept_files.h"
+#include "posix/folder_at.h"
+#include "posix/login_name.h"
 #include "score/score_code.h"
 
 namespace fs = std::filesystem;
@@ -40,18 +43,18 @@ std::string Trimmed(std::string text) {
     return text;
 }
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string text;
-    char buffer[256];
-    in.read(buffer, sizeof buffer);  // a code is short: more is damage
-    text.assign(buffer, static_cast<std::size_t>(in.gcount()));
-    return Trimmed(text);
+// A kept text of the class folder, walked without links and never waited on (a classmate's
+// FIFO), no longer than a code can be: more is damage.
+SmallFile ReadKept(const fs::path& folder, const std::string& name) {
+    const UniqueFd opened(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    SmallFile file = ReadSmallFile(opened.Get(), name, 256, false);
+    file.bytes = Trimmed(file.bytes);
+    return file;
 }
 
-// The file of the user's last composition of a scene (0..4).
-fs::path KeptFileOf(const fs::path& folder, int scene) {
-    return folder / KeptScoreFile(LoginName(), SceneTable::fileNames[scene]);
+// The file of the user's last composition of a scene (0..4), in the class folder.
+std::string KeptFileOf(int scene) {
+    return KeptScoreFile(LoginName(), SceneTable::fileNames[scene]);
 }
 
 // The scene whose kept composition the user changed last; nothing when none is kept.
@@ -60,7 +63,7 @@ std::optional<int> NewestKeptScene(const fs::path& folder) {
     fs::file_time_type newestTime;
     for (int scene = 0; scene < SCENE_COUNT; ++scene) {
         std::error_code ec;
-        const fs::file_time_type time = fs::last_write_time(KeptFileOf(folder, scene), ec);
+        const fs::file_time_type time = fs::last_write_time(folder / KeptFileOf(scene), ec);
         if (!ec && (!newest || time > newestTime)) {
             newest = scene;
             newestTime = time;
@@ -133,18 +136,23 @@ bool KeptWorkWords(const KeptWork& work, const fs::path& folder, std::optional<s
             return true;
         }
         scene = std::to_string(*chosen + 1);
-        const fs::path file = KeptFileOf(folder, *chosen);
-        std::error_code ec;
-        if (!fs::exists(file, ec)) {
-            problems.push_back("nessun lavoro da riprendere per questa scena (" + file.string() +
+        const std::string file = (folder / KeptFileOf(*chosen)).string();
+        const SmallFile kept = ReadKept(folder, KeptFileOf(*chosen));
+        if (kept.missing || (kept.fault == FileFault::None && kept.bytes.empty())) {
+            problems.push_back("nessun lavoro da riprendere per questa scena (" + file +
                                "): parte una partitura nuova");
             return true;
         }
-        code = ReadText(file);
-        if (!HasCodeShape(*code)) {
-            problems.push_back(file.string() + " non contiene una partitura: parte una nuova");
+        if (kept.fault != FileFault::None || !HasCodeShape(kept.bytes)) {
+            problems.push_back(
+                file +
+                (kept.fault == FileFault::NotRegular || kept.fault == FileFault::NotFolder
+                     ? " non è un file (un link?)"
+                     : " non contiene una partitura") +
+                ": parte una partitura nuova");
             return true;
         }
+        code = kept.bytes;
     }
     if (code)
         words = {"--partitura", *code};
@@ -163,7 +171,7 @@ int ListRecordingScores(const fs::path& folder) {
     }
     std::printf("\nRegistrazioni in %s: %zu\n", folder.c_str(), recordings.size());
     for (const auto& [number, name] : recordings) {
-        const std::string code = ReadText(folder / RecordingScoreFile(name));
+        const std::string code = ReadKept(folder, RecordingScoreFile(name)).bytes;
         std::printf("  %-16s%s\n", name.c_str(),
                     HasCodeShape(code) ? code.c_str() : "(partitura non conservata)");
     }

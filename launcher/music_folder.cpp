@@ -2,12 +2,14 @@
 // Finding the user's music folder from the XDG user-dirs file.
 #include "launcher/music_folder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "launcher/settings.h"
+#include "posix/folder_at.h"
 
 namespace launcher {
 
@@ -70,10 +72,10 @@ std::filesystem::path DefaultFolder(const std::string& home, const char* configH
     std::filesystem::path config = configHome != nullptr && configHome[0] == '/'
                                        ? std::filesystem::path(configHome)
                                        : std::filesystem::path(home) / ".config";
-    std::ifstream file(config / "user-dirs.dirs");
-    std::stringstream text;
-    text << file.rdbuf();
-    std::optional<std::string> music = ParseUserDirsMusic(text.str(), home);
+    // A file that dotfile tools link on purpose, but never a FIFO waited on nor a device read.
+    const SmallFile file =
+        ReadSmallFile(AT_FDCWD, (config / "user-dirs.dirs").string(), SETTINGS_FILE_LIMIT, true);
+    std::optional<std::string> music = ParseUserDirsMusic(file.bytes, home);
     if (!music || music->empty())
         return std::filesystem::path(home) / "Music" / kSubfolder;
     return std::filesystem::path(*music) / kSubfolder;

@@ -2,13 +2,14 @@
 // Reading the classroom settings' layers and turning them into the program's flags.
 #include "launcher/settings.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "catalogue/catalogue.h"
 #include "framework/scale_setting.h"
+#include "posix/folder_at.h"
 #include "program/program_options.h"
 
 namespace launcher {
@@ -153,17 +154,24 @@ void ReadSettingsText(std::string_view text, const std::string& source, const st
 
 void ReadSettingsFile(const fs::path& file, const std::string& home, Settings& settings,
                       std::vector<std::string>& problems) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in && (errno == ENOENT || errno == ENOTDIR))
+    // Linked on purpose by administrators, but never a FIFO waited on nor a device read whole.
+    const SmallFile read = ReadSmallFile(AT_FDCWD, file.string(), SETTINGS_FILE_LIMIT, true);
+    if (read.missing)
         return;
-    std::stringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad()) {
-        problems.push_back("non riesco a leggere " + file.string() + ": " + std::strerror(errno));
+    if (read.fault == FileFault::NotRegular) {
+        problems.push_back(file.string() + " non è un file: lo ignoro");
         return;
     }
-    ReadSettingsText(text.str(), file.string(), home, settings, problems);
+    if (read.fault != FileFault::None) {
+        problems.push_back("non riesco a leggere " + file.string() + ": " +
+                           std::strerror(read.error));
+        return;
+    }
+    ReadSettingsText(read.bytes, file.string(), home, settings, problems);
+    if (read.cut)
+        problems.push_back(file.string() + " è più lungo di " +
+                           std::to_string(SETTINGS_FILE_LIMIT / 1024) +
+                           " KB: il resto non l'ho letto");
 }
 
 fs::path SystemSettingsFile(const fs::path& prefix) {

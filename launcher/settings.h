@@ -12,6 +12,9 @@
 
 namespace launcher {
 
+// No settings file (nor user-dirs) is read further: past this, one problem names the rest.
+constexpr std::size_t SETTINGS_FILE_LIMIT = 64 * 1024;
+
 struct Settings {
     std::string folder;                // empty: Quorvel in the music folder
     std::optional<std::string> scene;  // "1" to "5": the scene a plain start opens

@@ -145,6 +145,7 @@ SmallFile ReadSmallFile(int dir, std::string_view path, std::size_t limit, bool 
     const auto fail = [&file](int error) {
         file.missing = error == ENOENT || error == ENOTDIR;
         file.fault = FaultOf(error);
+        file.error = error;
         return file;
     };
     UniqueFd fd;
@@ -155,6 +156,7 @@ SmallFile ReadSmallFile(int dir, std::string_view path, std::size_t limit, bool 
         if (!folder.fd.Valid()) {
             file.missing = folder.fault == FileFault::Missing;
             file.fault = folder.fault;
+            file.error = errno;
             return file;
         }
         fd = UniqueFd(::openat(folder.fd.Get(), std::string(LastName(path)).c_str(),

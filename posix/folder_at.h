@@ -67,6 +67,7 @@ struct SmallFile {
     bool cut = false;  // the file went on past the limit
     FileFault fault = FileFault::None;
     bool missing = false;  // not there (also a folder on the way)
+    int error = 0;         // the errno of a fault, where one said it
 };
 
 // Up to limit bytes of a regular file, never waiting on a FIFO or a device (which are refused as
