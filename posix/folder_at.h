@@ -11,7 +11,8 @@
 // A descriptor that closes itself.
 class UniqueFd {
 public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
     ~UniqueFd();
     UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     UniqueFd& operator=(UniqueFd&& other) noexcept;
@@ -28,7 +29,7 @@ public:
     }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 // What went wrong, from the errno of a failed call.

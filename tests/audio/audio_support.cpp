@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 ScratchFolder::ScratchFolder() {
     char cwd[4096];
@@ -104,6 +105,7 @@ public:
     }
     // A close that fails leaves the file without its name, as the real one does.
     NameResult Close(const std::string& name) override {
+        std::this_thread::sleep_for(m_faults.closeDelay);
         return m_faults.failClose ? NameResult::Failed : m_inner->Close(name);
     }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,6 +85,8 @@ public:
     std::int64_t failWriteResult = -1;  // what the failing call returns: -1 an error, 0 a full disk
     std::size_t writePiece = 0;         // when > 0, each write takes at most this many bytes
     bool failClose = false;
+    // How long each close waits before it flushes and names the file, as on a slow share.
+    std::chrono::milliseconds closeDelay{0};
 
     // ---- the record
     std::vector<std::string> opened;   // OpenForRead names, whether or not they opened

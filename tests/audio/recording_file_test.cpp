@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "audio_support.h"
+#include "class_folder/kept_files.h"
 
 namespace {
 
@@ -271,6 +272,99 @@ TEST_F(KilledRecordingTest, EveryNameHoldsAWholeRecordingWhereverTheKillFalls) {
     dialog->RemoveLeftovers();  // what the next start does first
     EXPECT_TRUE(TempsIn(".").empty());
     EXPECT_TRUE(TempsIn("partiture").empty());
+}
+
+// Two programs recording into one folder at the same instant, fifty times, on a share whose
+// flush is slow: every recording keeps a name of its own, and the score beside each is its own.
+class TwoAtOnceTest : public AudioFixture {};
+
+TEST_F(TwoAtOnceTest, EveryRecordingIsKeptWithItsOwnScore) {
+    constexpr int ROUNDS = 50;
+    WriteAmbience(Ramp(2000, 0, 3));
+    WriteEffect(0, Ramp(300, 40, 1));
+    WriteEffect(1, Ramp(300, 90, 2));
+    Start();
+    // Each program's score: its recording's bytes and its code, as one alone makes them.
+    struct Program {
+        Bytes recording;
+        std::string code;
+    } programs[2];
+    for (int p = 0; p < 2; ++p) {
+        PlaceSlot(0, p, 0.1, 0.5);
+        dialog->m_wFileCounter = 0;
+        dialog->RecordScore();
+        programs[p].recording = ReadBytes("QUORVEL0.WAV");
+        const Bytes code = ReadBytes("partiture/QUORVEL0.txt");
+        programs[p].code.assign(code.begin(), code.end());
+        fs::remove("QUORVEL0.WAV");
+        fs::remove("partiture/QUORVEL0.txt");
+    }
+    ASSERT_NE(programs[0].recording, programs[1].recording);
+    ASSERT_NE(programs[0].code, programs[1].code);
+    files.closeDelay = std::chrono::milliseconds(15);
+
+    // Each child records when its pipe says so and answers when done.
+    struct Child {
+        pid_t pid;
+        int go, done;
+    } children[2];
+    for (int p = 0; p < 2; ++p) {
+        int go[2], done[2];
+        ASSERT_EQ(::pipe(go), 0);
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);  // so that the parent's close ends the loop
+            ::close(done[0]);
+            for (int earlier = 0; earlier < p; ++earlier)
+                ::close(children[earlier].go);
+            PlaceSlot(0, p, 0.1, 0.5);
+            dialog->m_wFileCounter = 0;
+            char c;
+            while (::read(go[0], &c, 1) == 1) {
+                dialog->RecordScore();
+                const bool told = !backend.MessageBoxes().empty();
+                c = told ? 'x' : 'o';
+                if (::write(done[1], &c, 1) != 1 || told)
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(go[0]);
+        ::close(done[1]);
+        children[p] = {pid, go[1], done[0]};
+    }
+    int told = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (const Child& child : children)
+            ASSERT_EQ(::write(child.go, "g", 1), 1);
+        for (const Child& child : children) {
+            char c = 0;
+            ASSERT_EQ(::read(child.done, &c, 1), 1) << "round " << round;
+            told += c == 'x';
+        }
+    }
+    for (const Child& child : children) {
+        ::close(child.go);
+        ::close(child.done);
+        ASSERT_EQ(::waitpid(child.pid, nullptr, 0), child.pid);
+    }
+    EXPECT_EQ(told, 0) << "a recording failed";
+    int recordings = 0;
+    for (const std::string& name : folder.Names()) {
+        if (!name.starts_with("QUORVEL"))
+            continue;
+        ++recordings;
+        const Bytes wav = ReadBytes(name);
+        const Bytes code = ReadBytes(RecordingScoreFile(name));
+        const std::string kept(code.begin(), code.end());
+        const bool a = wav == programs[0].recording && kept == programs[0].code;
+        const bool b = wav == programs[1].recording && kept == programs[1].code;
+        EXPECT_TRUE(a || b) << name << " holds another score than " << RecordingScoreFile(name);
+    }
+    EXPECT_EQ(recordings, 2 * ROUNDS);
+    EXPECT_TRUE(TempsIn(".").empty());
 }
 
 }  // namespace
