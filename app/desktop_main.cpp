@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry point on the desktop: without a display it says so in one line and
 // fails; otherwise it runs the program on the SDL backend, with the class folder it runs in.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a recording's write fail, with its box, rather than end the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     CSdlBackend backend(argc, argv);
     if (!backend.HasDisplay()) {
         std::fputs("quorvel: nessuno schermo su cui aprire la finestra\n", stderr);

@@ -78,6 +78,10 @@ bool CScoreDlg::OnInitDialog() {
     SetWindowText(SceneTable::titles[m_nScene]);
 
     RemoveLeftovers();
+    if (!HoldKeptScore()) {
+        EndDialog(IDCANCEL);
+        return true;
+    }
     const bool refused = !OpenScoreCode(theApp.Options().score);  // opening is no step
 
     SetStaticBitmap(IDC_SCENE_PICTURE, m_awScenePictures[m_nScene]);

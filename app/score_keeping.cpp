@@ -51,6 +51,8 @@ const char* FaultText(FileFault fault) {
             return "al suo posto c'\xE8 un link o un file";
         case FileFault::Missing:
             return "la cartella non c'\xE8 (la condivisione non \xE8 montata?)";
+        case FileFault::InUse:
+            return "un altro programma lo sta scrivendo";
         default:
             return "errore di scrittura";
     }
@@ -58,10 +60,26 @@ const char* FaultText(FileFault fault) {
 
 }  // namespace
 
+bool CScoreDlg::HoldKeptScore() {
+    CBackend& backend = AfxGetApp()->Backend();
+    const std::string file = KeptScoreFile(backend.LoginName(), m_apszSceneFiles[m_nScene]);
+    if (file.empty())
+        return true;
+    FileFault fault = FileFault::None;
+    m_pKeptText = backend.Files().HoldText(file, fault);
+    if (fault == FileFault::InUse) {
+        MessageBox("Questa scena \xE8 gi\xE0 aperta in un'altra finestra di Quorvel.", "Quorvel",
+                   MB_OK);
+        return false;
+    }
+    // A folder the pupil cannot write in is said at the start, not at the first step.
+    TellNotKept(fault, file);
+    return true;
+}
+
 // A write that fails costs little: the score goes on, the next step tries again, and the pupil
 // is told once, with the reason, that the work is not being kept.
-void CScoreDlg::KeptText(const std::string& file, std::string_view code) {
-    const FileFault fault = AfxGetApp()->Backend().Files().KeepText(file, std::string(code) + "\n");
+void CScoreDlg::TellNotKept(FileFault fault, const std::string& file) {
     if (fault == FileFault::None || m_bToldNotKept)
         return;
     m_bToldNotKept = true;
@@ -80,12 +98,15 @@ void CScoreDlg::KeepScore() {
     CBackend& backend = AfxGetApp()->Backend();
     theApp.Host().ShowScoreCode(code);
     const std::string file = KeptScoreFile(backend.LoginName(), m_apszSceneFiles[m_nScene]);
-    if (!file.empty())
-        KeptText(file, code);
+    if (m_pKeptText)
+        TellNotKept(m_pKeptText->Keep(code + "\n"), file);
+    else if (!file.empty())
+        TellNotKept(backend.Files().KeepText(file, code + "\n"), file);
 }
 
 void CScoreDlg::KeepRecordingScore(const char* recording) {
     const std::string code = EncodeScore(m_nScene, m_slots);
+    const std::string file = RecordingScoreFile(recording);
     if (!code.empty())
-        KeptText(RecordingScoreFile(recording), code);
+        TellNotKept(AfxGetApp()->Backend().Files().KeepText(file, code + "\n"), file);
 }

@@ -22,6 +22,7 @@ enum class FileFault {
     NotFolder,   // a link or a file where a folder should be
     NotRegular,  // a link, a FIFO or a device where a file should be
     Missing,     // not there (a share that is not mounted, say)
+    InUse,       // held by another program
     Other,
 };
 
@@ -50,6 +51,16 @@ public:
 
 enum class CreateResult { Created, Exists, Failed };
 
+// A text that a running program keeps its work in, held for as long as the object lives: a
+// second program that asks for the same text is told that it is in use. The hold is a lock that
+// the system lets go of even when the program is killed.
+class CKeptText {
+public:
+    virtual ~CKeptText() = default;
+    // Replaces the text whole, as CFileSystem::KeepText does, and goes on holding it.
+    virtual FileFault Keep(std::string_view text) = 0;
+};
+
 class CFileSystem {
 public:
     virtual ~CFileSystem() = default;
@@ -68,10 +79,29 @@ public:
         (void)name, (void)text;
         return FileFault::None;
     }
+    // Holds the text for this run, making its folders (as KeepText does) and the text itself,
+    // empty, where they are missing. Null with the fault where it cannot be had: InUse when
+    // another program holds it. Where files have no locks, a text kept through KeepText.
+    virtual std::unique_ptr<CKeptText> HoldText(const std::string& name, FileFault& fault);
     // Removes the temporary files that new files and kept texts left in the folder when the
     // program that wrote them died, leaving those still being written.
     virtual void RemoveLeftovers(const std::string& folder) { (void)folder; }
 };
+
+inline std::unique_ptr<CKeptText> CFileSystem::HoldText(const std::string& name, FileFault& fault) {
+    class CUnheldText final : public CKeptText {
+    public:
+        CUnheldText(CFileSystem& files, std::string name)
+            : m_files(files), m_name(std::move(name)) {}
+        FileFault Keep(std::string_view text) override { return m_files.KeepText(m_name, text); }
+
+    private:
+        CFileSystem& m_files;
+        std::string m_name;
+    };
+    fault = FileFault::None;
+    return std::make_unique<CUnheldText>(*this, name);
+}
 
 // The real files of the current directory.
 CFileSystem& PosixFileSystem();

@@ -63,8 +63,10 @@ std::optional<int> NewestKeptScene(const fs::path& folder) {
     fs::file_time_type newestTime;
     for (int scene = 0; scene < SCENE_COUNT; ++scene) {
         std::error_code ec;
-        const fs::file_time_type time = fs::last_write_time(folder / KeptFileOf(scene), ec);
-        if (!ec && (!newest || time > newestTime)) {
+        // An empty file is a run's that has kept no step yet.
+        const fs::path file = folder / KeptFileOf(scene);
+        const fs::file_time_type time = fs::last_write_time(file, ec);
+        if (!ec && fs::file_size(file, ec) > 0 && !ec && (!newest || time > newestTime)) {
             newest = scene;
             newestTime = time;
         }

@@ -157,6 +157,50 @@ private:
     bool m_synced = false;
 };
 
+// Writes the text under the temporary name and gives it the name, replacing the old text whole;
+// the temporary name goes on failure. A rename never follows a link of that name: it replaces
+// the link itself, or where the folder is shared and the link a classmate's, it is refused. The
+// new text's descriptor, still locked, where it was kept.
+struct Replaced {
+    FileFault fault;
+    UniqueFd fd;
+};
+
+Replaced Replace(TempFile temp, std::string_view name, std::string_view text) {
+    if (!temp.fd.Valid())
+        return {FaultOf(errno), UniqueFd()};
+    const int dir = temp.folder.Get();
+    const bool kept = WriteAll(temp.fd.Get(), text) && Synced(temp.fd.Get()) &&
+                      ::renameat(dir, temp.name.c_str(), dir, std::string(name).c_str()) == 0;
+    const int error = errno;
+    if (!kept) {
+        ::unlinkat(dir, temp.name.c_str(), 0);
+        return {FaultOf(error), UniqueFd()};
+    }
+    return {FileFault::None, std::move(temp.fd)};
+}
+
+// The kept text, locked through every replacement: each new text is written under a temporary
+// name that is locked from its creation, and the old one is let go only once the new one has
+// the name.
+class CPosixKeptText final : public CKeptText {
+public:
+    CPosixKeptText(UniqueFd folder, std::string name, UniqueFd held)
+        : m_folder(std::move(folder)), m_name(std::move(name)), m_held(std::move(held)) {}
+    FileFault Keep(std::string_view text) override {
+        Replaced replaced =
+            Replace(MakeTemp(UniqueFd(::dup(m_folder.Get())), TEMP_KINDS[1]), m_name, text);
+        if (replaced.fault == FileFault::None)
+            m_held = std::move(replaced.fd);
+        return replaced.fault;
+    }
+
+private:
+    UniqueFd m_folder;
+    std::string m_name;
+    UniqueFd m_held;
+};
+
 class CPosixFileSystem final : public CFileSystem {
 public:
     std::unique_ptr<CReadFile> OpenForRead(const std::string& name) override {
@@ -194,19 +238,40 @@ public:
         OpenedFolder folder = OpenFolderAt(AT_FDCWD, FolderPart(name), true);
         if (!folder.fd.Valid())
             return folder.fault;
-        const TempFile temp = MakeTemp(std::move(folder.fd), TEMP_KINDS[1]);
-        if (!temp.fd.Valid())
-            return FaultOf(errno);
-        // A rename never follows a link of that name: it replaces the link itself, or where the
-        // folder is shared and the link a classmate's, it is refused.
-        const int dir = temp.folder.Get();
-        const bool kept =
-            WriteAll(temp.fd.Get(), text) && Synced(temp.fd.Get()) &&
-            ::renameat(dir, temp.name.c_str(), dir, std::string(LastName(name)).c_str()) == 0;
-        const int error = errno;
-        if (!kept)
-            ::unlinkat(dir, temp.name.c_str(), 0);
-        return kept ? FileFault::None : FaultOf(error);
+        return Replace(MakeTemp(std::move(folder.fd), TEMP_KINDS[1]), LastName(name), text).fault;
+    }
+    std::unique_ptr<CKeptText> HoldText(const std::string& name, FileFault& fault) override {
+        OpenedFolder folder = OpenFolderAt(AT_FDCWD, FolderPart(name), true);
+        fault = folder.fault;
+        if (!folder.fd.Valid())
+            return nullptr;
+        const std::string last(LastName(name));
+        // The text held is the one under the name: one replaced between the open and the lock
+        // is let go, and the new one opened.
+        for (int tries = 0; tries < 10; ++tries) {
+            UniqueFd fd(::openat(folder.fd.Get(), last.c_str(),
+                                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+            struct stat opened {
+            }, named{};
+            if (!fd.Valid() || ::fstat(fd.Get(), &opened) != 0) {
+                fault = errno == ELOOP ? FileFault::NotRegular : FaultOf(errno);
+                return nullptr;
+            }
+            if (!S_ISREG(opened.st_mode)) {
+                fault = FileFault::NotRegular;
+                return nullptr;
+            }
+            if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK &&
+                errno != EOPNOTSUPP) {
+                fault = errno == EWOULDBLOCK ? FileFault::InUse : FaultOf(errno);
+                return nullptr;
+            }
+            if (::fstatat(folder.fd.Get(), last.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                named.st_ino == opened.st_ino && named.st_dev == opened.st_dev)
+                return std::make_unique<CPosixKeptText>(std::move(folder.fd), last, std::move(fd));
+        }
+        fault = FileFault::InUse;
+        return nullptr;
     }
     void RemoveLeftovers(const std::string& folder) override {
         OpenedFolder opened = OpenFolderAt(AT_FDCWD, folder);

@@ -169,6 +169,60 @@ TEST_F(RecordingFileTest, NoLinkOnTheWayIsFollowedAndNoFifoWaitedOn) {
     EXPECT_EQ(files.OpenForRead("CANE.WAV"), nullptr);
 }
 
+TEST_F(RecordingFileTest, AHeldTextIsInUseForASecondHolderThroughEveryReplacement) {
+    const std::string name = "partiture/maria/MARE.txt";
+    FileFault fault = FileFault::Other;
+    std::unique_ptr<CKeptText> held = files.HoldText(name, fault);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(fault, FileFault::None);
+    EXPECT_EQ(ReadBytes(name), Bytes{}) << "made empty where missing";
+    EXPECT_EQ(files.HoldText(name, fault), nullptr);
+    EXPECT_EQ(fault, FileFault::InUse);
+    for (const char* text : {"first\n", "second\n"}) {
+        ASSERT_EQ(held->Keep(text), FileFault::None);
+        const Bytes kept = ReadBytes(name);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), text);
+        EXPECT_EQ(files.HoldText(name, fault), nullptr) << "after " << text;
+        EXPECT_EQ(fault, FileFault::InUse);
+    }
+    EXPECT_TRUE(TempsIn("partiture/maria").empty());
+    held.reset();
+    EXPECT_NE(files.HoldText(name, fault), nullptr);
+
+    // Held by a program that is killed: free again, its text as it was kept.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileFault childFault;
+        const std::unique_ptr<CKeptText> mine = PosixFileSystem().HoldText(name, childFault);
+        if (mine && mine->Keep("killed\n") == FileFault::None)
+            ::pause();
+        ::_exit(1);
+    }
+    // Until the child has kept its text (a generous deadline; it is quick).
+    const auto keptText = [&] {
+        const Bytes bytes = ReadBytes(name);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    for (int i = 0; i < 5000 && keptText() != "killed\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(files.HoldText(name, fault), nullptr);
+    EXPECT_EQ(fault, FileFault::InUse);
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_NE(files.HoldText(name, fault), nullptr);
+    const Bytes kept = ReadBytes(name);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "killed\n");
+
+    // Not a file: refused, and never waited on.
+    ASSERT_EQ(::mkfifo("partiture/maria/CITTA.txt", 0644), 0);
+    EXPECT_EQ(files.HoldText("partiture/maria/CITTA.txt", fault), nullptr);
+    EXPECT_EQ(fault, FileFault::NotRegular);
+    fs::create_symlink("MARE.txt", "partiture/maria/BOSCO.txt");
+    EXPECT_EQ(files.HoldText("partiture/maria/BOSCO.txt", fault), nullptr);
+    EXPECT_EQ(fault, FileFault::NotRegular);
+}
+
 TEST_F(RecordingFileTest, LeftoversOfADeadWriterGoAndAFileBeingWrittenStays) {
     fs::create_directory("partiture");
     WriteBytes(".quorvel-rec-dead01", Ramp(10));

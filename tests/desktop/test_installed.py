@@ -117,7 +117,9 @@ def test(display):
             display.screenshot(os.path.join(SHOTS, "seaside.png"))
         program.key("Escape")
         assert program.wait_exit() == 0
-    assert sorted(os.listdir(music)) == sorted(n + ".WAV" for n in installed.sound_names())
+    # Beside the sounds, each run's kept file (empty until a step), which its run holds.
+    assert sorted(os.listdir(music)) == sorted([n + ".WAV" for n in installed.sound_names()] +
+                                               ["partiture"])
     assert not os.path.islink(damaged), "the damaged own sound was replaced"
 
     # A class's own bird: a falling whistle, nothing like the program's.

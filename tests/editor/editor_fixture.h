@@ -41,6 +41,13 @@ public:
         return FileFault::None;
     }
 
+    std::unique_ptr<CKeptText> HoldText(const std::string& name, FileFault& fault) override {
+        if (holdFault == FileFault::None)
+            return CFileSystem::HoldText(name, fault);
+        fault = holdFault;
+        return nullptr;
+    }
+
     // A mono 8-bit file at 11025 Hz holding the samples.
     void AddWav(const std::string& name, const std::vector<std::uint8_t>& samples) {
         WavHeader header{};
@@ -54,6 +61,7 @@ public:
     int creates = 0;
     bool failCreate = false;
     FileFault keepFault = FileFault::None;  // what KeepText answers, when not None
+    FileFault holdFault = FileFault::None;  // what HoldText answers, when not None
 
 private:
     class Reader final : public CReadFile {

@@ -3,8 +3,8 @@
 // the name and the preview of a picked effect, and what a release outside them leaves alone.
 #include <gtest/gtest.h>
 
-#include "editor_fixture.h"
 #include "backends/headless/headless_sound_device.h"
+#include "editor_fixture.h"
 
 namespace {
 

@@ -96,6 +96,27 @@ TEST_F(ScoreKeepingTest, EachReasonAWorkIsNotKeptIsNamed) {
     }
 }
 
+TEST_F(ScoreKeepingTest, TheSameSceneOpenTwiceSaysSoAndEndsAndAFolderRefusedIsSaidAtTheStart) {
+    backend.SetLoginName("giulia");
+    files.holdFault = FileFault::InUse;
+    Start();
+    ASSERT_EQ(backend.MessageBoxes().size(), 1u);
+    EXPECT_EQ(backend.MessageBoxes()[0].text,
+              "Questa scena \xE8 gi\xE0 aperta in un'altra finestra di Quorvel.");
+    EXPECT_TRUE(dialog->IsEnded());
+
+    files.holdFault = FileFault::NotOwn;
+    Open();
+    ASSERT_EQ(backend.MessageBoxes().size(), 2u);
+    EXPECT_NE(backend.MessageBoxes()[1].text.find("partiture/giulia: la cartella \xE8 di un altro"),
+              std::string::npos)
+        << backend.MessageBoxes()[1].text;
+    EXPECT_FALSE(dialog->IsEnded());
+    Pick(4);
+    DoubleClick({400, 140});
+    EXPECT_EQ(backend.MessageBoxes().size(), 2u) << "said once";
+}
+
 TEST_F(ScoreKeepingTest, ALoginNameNeverLeavesTheFolderOfKeptWork) {
     const struct {
         const char* login;
@@ -111,8 +132,7 @@ TEST_F(ScoreKeepingTest, ALoginNameNeverLeavesTheFolderOfKeptWork) {
         SCOPED_TRACE(c.login);
         files.files.clear();
         backend.SetLoginName(c.login);
-        if (!dialog)
-            Open();
+        Open();  // a run holds the file of its login name from its start
         dialog->m_sKeptCode.clear();
         RightClick({400, 140});
         ASSERT_EQ(files.files.size(), 1u);
