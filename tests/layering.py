@@ -21,9 +21,11 @@ ALLOWED = {
     "framework": ("framework/",),
     "posix": ("framework/file_system.h", "posix/"),
     "program": ("program/", "framework/scale_setting.h"),
-    "class_folder": ("class_folder/", "catalogue/", "audio/wav_format.h", "sound_import/"),
+    "class_folder": ("class_folder/", "catalogue/", "audio/wav_format.h", "sound_import/",
+                     "posix/folder_at.h"),
     "launcher": ("launcher/", "class_folder/", "catalogue/", "program/program_options.h",
                  "framework/scale_setting.h", "framework/program_text.h", "posix/login_name.h",
+                 "posix/folder_at.h",
                  "audio/wav_format.h", "sound_import/", "score/score_code.h"),
 }
 # The program's words, which the framework never says: its flags, the launcher's hand-over, its
