@@ -5,6 +5,7 @@
 #include "app/score_app.h"
 
 #include "audio/wave_clip.h"
+#include "class_folder/kept_files.h"
 
 const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
     {WM_PAINT, 0, &CScoreDlg::OnPaint},
@@ -78,7 +79,10 @@ bool CScoreDlg::OnInitDialog() {
     SetWindowText(SceneTable::titles[m_nScene]);
 
     RemoveLeftovers();
-    if (!HoldKeptScore()) {
+    const FileFault held = HoldKeptScore();
+    if (held == FileFault::InUse) {
+        MessageBox("Questa scena \xE8 gi\xE0 aperta in un'altra finestra di Quorvel.", "Quorvel",
+                   MB_OK);
         EndDialog(IDCANCEL);
         return true;
     }
@@ -98,12 +102,15 @@ bool CScoreDlg::OnInitDialog() {
 
     SetUpKeyboard();
     StartSound();  // the dialog runs with or without sound
-    if (refused) {
+    if (refused || held != FileFault::None) {
         // Over the plain start, painted, as the run goes on from there.
         InvalidateRect(nullptr, true);
         UpdateWindow();
-        MessageBox("Questa partitura non si pu\xF2 aprire.", "Errore", MB_OK);
     }
+    if (refused)
+        MessageBox("Questa partitura non si pu\xF2 aprire.", "Errore", MB_OK);
+    // A folder the pupil cannot keep work in is said at the start, not at the first step.
+    TellNotKept(held, KeptScoreFile(theApp.Backend().LoginName(), m_apszSceneFiles[m_nScene]));
     return true;
 }
 

@@ -115,9 +115,9 @@ public:
     void KeepScore();
     // Keeps the score's code beside the recording that has just taken that name.
     void KeepRecordingScore(const char* recording);
-    // Holds the user's kept file of the scene for the run; false, said in a box, when another
-    // program holds it (the same scene open twice). Any other fault is said there and then.
-    bool HoldKeptScore();
+    // Holds the user's kept file of the scene for the run; InUse when another program holds it
+    // (the same scene open twice).
+    FileFault HoldKeptScore();
     // Says, the first time in a run, that the work cannot be kept in the file, and why.
     void TellNotKept(FileFault fault, const std::string& file);
     // Removes what recordings and kept codes left half written when a program died.
@@ -218,8 +218,8 @@ public:
     std::string m_sKeptCode;  // the code of the score as kept last, or as it started
     std::int32_t m_bAmbienceHeard = 1;
     std::unique_ptr<CWaveClip> m_pAmbienceClip;  // kept for the run, to be heard again
-    bool m_bToldNotKept = false;  // that the work cannot be kept, said once a run
-    std::unique_ptr<CKeptText> m_pKeptText;  // the user's kept file of the scene, held
+    bool m_bToldNotKept = false;                 // that the work cannot be kept, said once a run
+    std::unique_ptr<CKeptText> m_pKeptText;      // the user's kept file of the scene, held
 
 protected:
     bool OnWndMsg(const CMessage& message, std::intptr_t& result) override;

@@ -60,21 +60,13 @@ const char* FaultText(FileFault fault) {
 
 }  // namespace
 
-bool CScoreDlg::HoldKeptScore() {
+FileFault CScoreDlg::HoldKeptScore() {
     CBackend& backend = AfxGetApp()->Backend();
     const std::string file = KeptScoreFile(backend.LoginName(), m_apszSceneFiles[m_nScene]);
-    if (file.empty())
-        return true;
     FileFault fault = FileFault::None;
-    m_pKeptText = backend.Files().HoldText(file, fault);
-    if (fault == FileFault::InUse) {
-        MessageBox("Questa scena \xE8 gi\xE0 aperta in un'altra finestra di Quorvel.", "Quorvel",
-                   MB_OK);
-        return false;
-    }
-    // A folder the pupil cannot write in is said at the start, not at the first step.
-    TellNotKept(fault, file);
-    return true;
+    if (!file.empty())
+        m_pKeptText = backend.Files().HoldText(file, fault);
+    return fault;
 }
 
 // A write that fails costs little: the score goes on, the next step tries again, and the pupil
