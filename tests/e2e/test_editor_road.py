@@ -306,6 +306,15 @@ def unwritable(display):
         program.wait_window()
         r = Road(display, program, SHOTS)
         r.count = 20
+        # Said at the start: the work cannot be kept in a folder the user cannot write.
+        box = harness.wait_for("the start's box", lambda: r.x(
+            "search", "--onlyvisible", "--name", "^Errore$")).split()[0]
+        r.x("windowfocus", "--sync", box)
+        r.x("key", "Return")
+        harness.wait_for("the start's box to close", lambda: not r.x(
+            "search", "--onlyvisible", "--name", "^Errore$"))
+        program.window = r.x("search", "--onlyvisible", "--name", "^Quorvel").split()[0]
+        r.x("windowfocus", "--sync", program.window)
         r.wait_screen("the score", lambda s: r.shows(s, 400, 140, FILL), "ro_start")
         program.click(*LEONESSA[0])
         program.click(400, 140, repeat=2)
