@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Finishes the web site the build made: writes its service worker, versioned by a hash of
-every file the site serves, and puts a gzip and a brotli copy beside each file that they make
-smaller, for servers that serve them. Usage: finish_site.py SITE WORKER_TEMPLATE"""
+"""Finishes the web site the build made: writes into its service worker the SHA-256 of every
+file the site serves and the build's name, a hash of them all, and puts a gzip and a brotli
+copy beside each file that they make smaller, for servers that serve them.
+Usage: finish_site.py SITE WORKER_TEMPLATE"""
 
 import gzip
 import hashlib
@@ -41,15 +42,16 @@ def write_if_changed(path, data):
 
 def main(site, template):
     files = site_files(site)
+    digests = {}
     build = hashlib.sha256()
     for path in files:
-        build.update(path.encode() + b'\0')
         with open(os.path.join(site, path), 'rb') as f:
-            build.update(hashlib.sha256(f.read()).digest())
+            digests[path] = hashlib.sha256(f.read()).hexdigest()
+        build.update(path.encode() + b'\0' + bytes.fromhex(digests[path]))
     with open(template, encoding='utf-8') as f:
         worker = f.read()
     worker = worker.replace('@QUORVEL_BUILD@', build.hexdigest()[:16])
-    worker = worker.replace('@QUORVEL_FILES@', json.dumps(files))
+    worker = worker.replace('@QUORVEL_FILES@', json.dumps(digests))
     write_if_changed(os.path.join(site, WORKER), worker.encode('utf-8'))
     for path in files + [WORKER]:
         full = os.path.join(site, path)
