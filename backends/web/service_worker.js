@@ -82,6 +82,17 @@ self.addEventListener('install', (event) => {
   event.waitUntil(install().then(() => self.skipWaiting()));
 });
 
+// A page asks again once the new build has installed: Chromium may pass over the first ask,
+// made while the old build's worker was busy. An older page waits for an answer on a port.
+self.addEventListener('message', (event) => {
+  if (event.data !== 'take over')
+    return;
+  // Not awaited: the activation it starts may wait for this very event to end.
+  self.skipWaiting();
+  if (event.ports[0])
+    event.ports[0].postMessage(true);
+});
+
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys())

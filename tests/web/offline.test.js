@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The offline copy: after one visit the page starts with the network gone, with its ambience,
-// a preview and a recording as on the desktop; a new build published on the server fills a
-// copy of its own on the next visit and replaces the old one, never mixing the two. The site
-// served as scripts/run --web serves it, with its compressed copies; and over plain http,
-// where there is no copy, the page says why.
+// a preview and a recording as on the desktop; a new build published on the server never
+// holds a start, fills a copy of its own and shows at the reload after, never mixed with the
+// old one, nor kept while the site is half copied; a copy that no longer starts gives way to
+// the network. The site served as scripts/run --web serves it, with its compressed copies; and
+// over plain http, where there is no copy, the page says why.
 'use strict';
 
 const {test} = require('node:test');
@@ -17,11 +18,13 @@ const shared = s.browserAndSite();
 const CAT = {x: 62 + 33 * 2 + 16, y: 146 + 16};
 const RECORD = {x: 140, y: 35};
 
-// The names of the page's caches and how many files each holds.
+// The page's caches by name, each with the site paths it holds.
 const cached = (page) => page.evaluate(async () => {
   const found = {};
-  for (const name of await caches.keys())
-    found[name] = (await (await caches.open(name)).keys()).length;
+  for (const name of await caches.keys()) {
+    const requests = await (await caches.open(name)).keys();
+    found[name] = requests.map((r) => new URL(r.url).pathname.slice(1)).sort();
+  }
   return found;
 });
 
@@ -32,8 +35,64 @@ async function visitOnce(page) {
                              null, {timeout: s.DEADLINE});
 }
 
-const buildOf = (folder) =>
-  /const BUILD = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(folder, 'service_worker.js'), 'utf8'))[1];
+const WORKER = 'service_worker.js';
+const workerOf = (folder) => fs.readFileSync(path.join(folder, WORKER), 'utf8');
+const buildOf = (folder) => /const BUILD = '([0-9a-f]+)'/.exec(workerOf(folder))[1];
+const filesOf = (folder) => JSON.parse(/const FILES = (\{.*\});/.exec(workerOf(folder))[1]);
+const AMBIENCES = ['MARE', 'AIRPORT', 'CITTA', 'CAMPAGNA', 'MERCATO'];
+const sha256 = (bytes) => require('node:crypto').createHash('sha256').update(bytes).digest('hex');
+
+// What the copy of a scene's visit holds: every file of the build but the worker itself and the
+// other scenes' ambiences, which come only when a scene is opened.
+const keptFor = (folder, scene) => Object.keys(filesOf(folder))
+    .filter((f) => !AMBIENCES.some((a, i) => i !== scene - 1 && f === `sounds/${a}.WAV`)).sort();
+
+// Another build of the site in a folder of its own, made as the build makes one: its page
+// marked, its code with a section of its own (which the program's runtime passes over) and the
+// worker's list of files and build name made for them. Returns the folder and its code.
+function anotherBuild(mark) {
+  const folder = s.scratch(`build-${mark}`);
+  fs.cpSync(s.SITE, folder, {recursive: true});
+  const changed = {
+    'index.html': Buffer.from(fs.readFileSync(path.join(folder, 'index.html'), 'utf8')
+                                  .replace('<body>', `<body data-build="${mark}">`)),
+    // A custom section: id 0, its size, then its name's length and the name.
+    'quorvel.wasm': Buffer.concat([fs.readFileSync(path.join(folder, 'quorvel.wasm')),
+                                   Buffer.from([0, mark.length + 1, mark.length]), Buffer.from(mark)]),
+  };
+  const files = filesOf(folder);
+  for (const [file, bytes] of Object.entries(changed)) {
+    fs.writeFileSync(path.join(folder, file), bytes);
+    for (const copy of ['.gz', '.br'])
+      fs.rmSync(path.join(folder, file + copy), {force: true});
+    files[file] = sha256(bytes);
+  }
+  const build = sha256(JSON.stringify(files)).slice(0, 16);
+  fs.writeFileSync(path.join(folder, WORKER), workerOf(folder)
+      .replace(/const BUILD = '[0-9a-f]+'/, `const BUILD = '${build}'`)
+      .replace(/const FILES = \{.*\};/, `const FILES = ${JSON.stringify(files)};`));
+  return {folder, build, wasm: changed['quorvel.wasm']};
+}
+
+// Asks the browser to look for a new worker now and waits for what became of it: 'none' where
+// the server's is the one it has, 'redundant' where its install failed, else 'activated'.
+const lookForUpdate = (page) => page.evaluate(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  await registration.update();
+  const worker = registration.installing || registration.waiting;
+  if (!worker)
+    return 'none';
+  await new Promise((resolve) => {
+    const done = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+    worker.addEventListener('statechange', done);
+    done();
+  });
+  return worker.state;
+});
+
+const shownBuild = (page) => page.getAttribute('body', 'data-build');
+const firstFrame = (page) => page.waitForFunction(() => window.quorvelFirstFrame !== undefined,
+                                                  null, {timeout: s.DEADLINE});
 
 test('after one visit the page works offline: first frame, ambience, preview, recording', async () => {
   const expected = s.referenceRecordings('3', [...s.desktop.click(CAT.x, CAT.y),
@@ -42,12 +101,8 @@ test('after one visit the page works offline: first frame, ambience, preview, re
   await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
     await visitOnce(page);
-    const caches = await cached(page);
-    assert.deepStrictEqual(Object.keys(caches), [`quorvel-${buildOf(s.SITE)}`]);
-    // Every file of the build but the worker itself: the page, its code, font, icons, sounds.
-    const files = JSON.parse(/const FILES = (\[.*\]);/.exec(
-        fs.readFileSync(path.join(s.SITE, 'service_worker.js'), 'utf8'))[1]);
-    assert.strictEqual(Object.values(caches)[0], files.length);
+    // The page, its code, font, icons, the effects and this scene's ambience: the build's files.
+    assert.deepStrictEqual(await cached(page), {[`quorvel-${buildOf(s.SITE)}`]: keptFor(s.SITE, 3)});
     // Chromium's own check of what its install prompt needs: the manifest, its icons, the worker.
     const cdp = await context.newCDPSession(page);
     // A test's browser context is an incognito one, where Chromium never offers it: that
@@ -62,8 +117,9 @@ test('after one visit the page works offline: first frame, ambience, preview, re
     await context.setOffline(true);
     // Another scene's address, offline: any query is answered from the copy.
     await page.goto(`${shared.site.origin}/?scene=3&tap=1&x=1`);
-    await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
-                               {timeout: s.DEADLINE});
+    await firstFrame(page);
+    // The school has no settings.json, so none was kept: offline, a plain "not found".
+    assert.strictEqual(await page.evaluate(async () => (await fetch('settings.json')).status), 404);
     const ambience = s.wavSamples('CITTA.WAV'), cat = s.wavSamples('CATCRY.WAV');
     let tap = await s.waitForTap(page, 11025);
     assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the ambience, offline');
@@ -81,53 +137,111 @@ test('after one visit the page works offline: first frame, ambience, preview, re
   });
 });
 
-test('a new build on the server replaces the offline copy on the next visit', async () => {
-  // Build B: the same site with a page that says so, and so another hash.
-  const b = s.scratch('build-b');
+test('a new build published while a tab is open: the next reload starts at once, the one after shows it',
+     async () => {
+  const b = anotherBuild('b');
+  const site = await s.serve();
   try {
-    fs.cpSync(s.SITE, b, {recursive: true});
-    const page0 = path.join(b, 'index.html');
-    fs.writeFileSync(page0, fs.readFileSync(page0, 'utf8').replace('<body>', '<body data-build="b">'));
-    for (const copy of ['.gz', '.br'])
-      fs.rmSync(page0 + copy, {force: true});
-    const worker = path.join(b, 'service_worker.js');
-    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(
-        /const BUILD = '[0-9a-f]+'/, "const BUILD = 'b0b0b0b0b0b0b0b0'"));
-    const site = await s.serve();
-    try {
-      await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
-        const page = await s.open(context, site.origin, '?scene=2');
-        await visitOnce(page);
-        assert.deepStrictEqual(Object.keys(await cached(page)), [`quorvel-${buildOf(s.SITE)}`]);
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      const page = await s.open(context, site.origin, '?scene=2');
+      await visitOnce(page);
+      const a = `quorvel-${buildOf(s.SITE)}`;
+      assert.deepStrictEqual(Object.keys(await cached(page)), [a]);
 
-        site.setRoot(b);
-        // The next visit: still build A from the copy, while B fills its own.
-        await page.reload();
-        await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
-                                   {timeout: s.DEADLINE});
-        assert.strictEqual(await page.getAttribute('body', 'data-build'), null);
-        await s.until('B installed and waiting', () => page.evaluate(async () => {
-          const r = await navigator.serviceWorker.getRegistration();
-          return Boolean(r && r.waiting);
-        }));
-        const copies = await cached(page);
-        assert.ok('quorvel-b0b0b0b0b0b0b0b0' in copies, JSON.stringify(copies));
+      site.setRoot(b.folder);
+      // The next start: the build the page has, its first frame with no wait for the new one,
+      // which fills its copy meanwhile from what the browser has and takes over.
+      await page.reload();
+      await firstFrame(page);
+      assert.strictEqual(await shownBuild(page), null);
+      await s.until('B serving the page', () => page.evaluate(async (name) =>
+        navigator.serviceWorker.controller?.state === 'activated' &&
+            (await caches.keys()).join() === name, `quorvel-${b.build}`));
+      // The page went on with build A's program; its sounds come from B's copy now.
+      await visitOnce(page);
+      assert.deepStrictEqual(await cached(page), {[`quorvel-${b.build}`]: keptFor(b.folder, 2)});
 
-        // The visit after, once no tab shows A: B serves the page, and A's copy is gone.
-        const errors = page.errors;
-        await page.close();
-        const next = await s.open(context, site.origin, '?scene=2');
-        assert.strictEqual(await next.getAttribute('body', 'data-build'), 'b');
-        await s.until('A\'s copy gone', () => next.evaluate(async () => (await caches.keys()).length === 1));
-        assert.deepStrictEqual(Object.keys(await cached(next)), ['quorvel-b0b0b0b0b0b0b0b0']);
-        assert.deepStrictEqual([...errors, ...next.errors], []);
-      });
-    } finally {
-      site.server.close();
-    }
+      // One reload more: build B, from its copy, and the whole of B's code.
+      await page.reload();
+      await firstFrame(page);
+      assert.strictEqual(await shownBuild(page), 'b');
+      const wasm = await page.evaluate(async () => (await (await fetch('quorvel.wasm')).arrayBuffer()).byteLength);
+      assert.strictEqual(wasm, b.wasm.length);
+      assert.deepStrictEqual(page.errors, []);
+    });
   } finally {
-    fs.rmSync(b, {recursive: true, force: true});
+    site.server.close();
+    fs.rmSync(b.folder, {recursive: true, force: true});
   }
+});
+
+test('a site caught half copied keeps starting from the copy it has, and takes the new build once whole',
+     async () => {
+  const b = anotherBuild('b');
+  const site = await s.serve();
+  const half = s.scratch('half');
+  try {
+    fs.cpSync(b.folder, half, {recursive: true});
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      const page = await s.open(context, site.origin, '?scene=4');
+      await visitOnce(page);
+      const before = await cached(page);
+      site.setRoot(half);
+      // B's worker on the server, the code still A's, then half of B's copied.
+      for (const [stage, wasm] of [['A\'s code', fs.readFileSync(path.join(s.SITE, 'quorvel.wasm'))],
+                                   ['half of B\'s code', b.wasm.subarray(0, b.wasm.length >> 1)]]) {
+        fs.writeFileSync(path.join(half, 'quorvel.wasm'), wasm);
+        await page.reload();
+        await firstFrame(page);
+        assert.strictEqual(await lookForUpdate(page), 'redundant', stage);
+        assert.strictEqual(await shownBuild(page), null, stage);
+        assert.deepStrictEqual(await cached(page), before, stage);
+      }
+      // The visit after the copy has ended: B takes over, and the reload after shows it.
+      fs.writeFileSync(path.join(half, 'quorvel.wasm'), b.wasm);
+      await page.reload();
+      await firstFrame(page);
+      await s.until('B installed', async () => (await lookForUpdate(page)) === 'none' &&
+                                              `quorvel-${b.build}` in await cached(page));
+      await page.reload();
+      await firstFrame(page);
+      assert.strictEqual(await shownBuild(page), 'b');
+      await visitOnce(page);
+      assert.deepStrictEqual(await cached(page), {[`quorvel-${b.build}`]: keptFor(b.folder, 4)});
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    site.server.close();
+    fs.rmSync(half, {recursive: true, force: true});
+    fs.rmSync(b.folder, {recursive: true, force: true});
+  }
+});
+
+test('a copy whose code no longer starts gives way to the network, and is kept whole again',
+     async () => {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+    const page = await s.open(context, shared.site.origin, '?scene=5');
+    await visitOnce(page);
+    const name = `quorvel-${buildOf(s.SITE)}`;
+    // The kept code spoilt, as a damaged disk or another script of the site could leave it.
+    await page.evaluate(async (n) => {
+      const cache = await caches.open(n);
+      await cache.put('quorvel.wasm', new Response(new Uint8Array(1000),
+                                                   {headers: {'Content-Type': 'application/wasm'}}));
+    }, name);
+    await page.reload();
+    await firstFrame(page);
+    assert.ok(await page.isHidden('#note'), await page.textContent('#note'));
+    await visitOnce(page);
+    assert.deepStrictEqual(await cached(page), {[name]: keptFor(s.SITE, 5)});
+    const kept = await page.evaluate(async (n) => {
+      const bytes = await (await (await caches.open(n)).match('quorvel.wasm')).arrayBuffer();
+      return Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)),
+                        (b) => b.toString(16).padStart(2, '0')).join('');
+    }, name);
+    assert.strictEqual(kept, filesOf(s.SITE)['quorvel.wasm']);
+    assert.deepStrictEqual(page.errors, []);
+  });
 });
 
 test('served as scripts/run --web serves it: the compressed copies with their encoding', async () => {
