@@ -206,10 +206,6 @@ function startPage() {
     }
     // The offline copy, the microphone and the clipboard need a secure address.
     $('insecure').hidden = window.isSecureContext;
-    if (await newerBuildTookOver()) {
-      location.reload();
-      return;
-    }
     window.addEventListener('resize', view.layout);
     view.watchRatio();
     view.layout();
@@ -221,6 +217,7 @@ function startPage() {
     // The code loads and compiles while the storage, the list of sounds and the font load; the
     // program's runtime is made as soon as its glue and the school's settings are there.
     const code = WebAssembly.compileStreaming(fetchCode());
+    code.catch(() => {});  // a failure is handled once the runtime asks for the code
     const script = document.createElement('script');
     const glue = new Promise((resolve, reject) => {
       script.onload = resolve;
@@ -228,7 +225,9 @@ function startPage() {
     });
     script.src = 'quorvel.js';
     document.head.append(script);
-    const pageReady = Promise.all([openStorage(), siteFiles.listSounds(), loadFont()]);
+    const listed = siteFiles.listSounds();
+    const pageReady =
+        Promise.all([listed.then(() => openStorage(siteFiles.isEffect)), listed, loadFont()]);
     const [schoolValues] = await Promise.all([school, glue]);
     const settings = {
       page,
@@ -241,7 +240,7 @@ function startPage() {
       instantiateWasm(imports, ready) {
         code.then((compiled) => WebAssembly.instantiate(compiled, imports))
             .then((instance) => ready(instance))
-            .catch(() => fail('Quorvel non si è potuto avviare.'));
+            .catch(cannotStart);
         return {};
       },
       // The program's runtime gets ready meanwhile; the program starts once the storage, the
@@ -251,7 +250,7 @@ function startPage() {
         pageReady.then(([kept]) => {
           storage.fillFolder(settings.FS, kept);
           settings.removeRunDependency('page');
-        }).catch(() => fail('Quorvel non si è potuto avviare.'));
+        }).catch(cannotStart);
       }],
     };
     // The settings become the program's module: the backend reaches the page through them.
@@ -259,7 +258,7 @@ function startPage() {
     await createQuorvel(settings);
   }
 
-  start().catch(() => fail('Quorvel non si è potuto avviare.'));
+  start().catch(cannotStart);
 }
 
 startPage();

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The offline copy (service_worker.js), where the address is secure: registered after the first
-// frame, and a newer build's worker let take over before the program loads.
+// frame; a new build's worker fills its copy and takes over by itself for the next start, and
+// the page never waits for it. A start that fails from the copy is tried once from the network.
 'use strict';
 
 const WORKER = 'service_worker.js';
-const TAKE_OVER_MS = 5000;
-const TAKE_OVER_ATTEMPTS = 4;
-const TAKE_OVER_RETRY_MS = 250;
-const ACTIVATION_MS = 30000;
+// In the tab's session storage while a start from the network is under way.
+const FROM_NETWORK = 'quorvel-from-network';
 
 const settled = (worker) => new Promise((resolve) => {
   const done = () => worker.state === 'activated' || worker.state === 'redundant';
@@ -17,12 +16,29 @@ const settled = (worker) => new Promise((resolve) => {
     worker.addEventListener('statechange', () => done() && resolve());
 });
 
+// A new build's worker, once installed, is asked to take over: it does so by itself, but
+// Chromium can pass over that, asked while the old build's worker was busy.
+function askToTakeOver(worker) {
+  if (!worker)
+    return;
+  const ask = () => worker.state === 'installed' && worker.postMessage('take over');
+  worker.addEventListener('statechange', ask);
+  ask();
+}
+
 // Registers the worker and waits for it to serve the page; true once it does.
 async function keepOffline() {
   if (!('serviceWorker' in navigator))
     return false;
   try {
+    sessionStorage.removeItem(FROM_NETWORK);  // this start has come this far
+  } catch (e) {
+    // No session storage: a failed start is not tried again.
+  }
+  try {
     const registration = await navigator.serviceWorker.register(WORKER);
+    registration.addEventListener('updatefound', () => askToTakeOver(registration.installing));
+    askToTakeOver(registration.installing || registration.waiting);
     if (!registration.active)
       await settled(registration.installing || registration.waiting);
     return Boolean(navigator.serviceWorker.controller);
@@ -31,46 +47,32 @@ async function keepOffline() {
   }
 }
 
-// Whether the waiting worker took over; a worker that does not answer leaves the page as it
-// is: it never keeps it waiting.
-function askToTakeOver(waiting) {
-  const answer = new MessageChannel();
-  const took = new Promise((resolve) => {
-    answer.port1.onmessage = (e) => resolve(e.data === true);
-    setTimeout(() => resolve(false), TAKE_OVER_MS);
-  });
-  waiting.postMessage('take over', [answer.port2]);
-  return took;
-}
-
-// Where a newer build's worker waits, it takes over before the program loads, if no other
-// tab still shows this build: true when the page must load again to show the newer build.
-async function newerBuildTookOver() {
-  if (!('serviceWorker' in navigator) || !navigator.serviceWorker.controller)
-    return false;
+// The program could not start. Where it came from the copy and the network is there, the
+// worker is let go and the page loads once more from the network; registered again after that
+// start, the worker checks its copy anew, file by file, and fetches what is not the build's.
+// True when the page loads again.
+async function startedFromNetwork() {
   try {
-    const registration = await navigator.serviceWorker.getRegistration();
-    const waiting = registration && registration.waiting;
-    if (!waiting)
+    const registration = navigator.serviceWorker && navigator.serviceWorker.controller &&
+                         navigator.onLine && !sessionStorage.getItem(FROM_NETWORK) &&
+                         await navigator.serviceWorker.getRegistration();
+    if (!registration)
       return false;
-    let giveUp = null;
-    const taken = new Promise((resolve) => {
-      navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true),
-                                               {once: true});
-      giveUp = () => resolve(false);
-    });
-    // The page this one replaces (a reload) may still be counted for a moment: asked again.
-    for (let attempt = 0; attempt < TAKE_OVER_ATTEMPTS; ++attempt) {
-      if (await askToTakeOver(waiting)) {
-        // It has agreed: its activation (the old copy deleted, this page claimed) is under
-        // way, and on a busy machine may take longer than a silent worker is given.
-        setTimeout(giveUp, ACTIVATION_MS);
-        return taken;
-      }
-      await new Promise((resolve) => setTimeout(resolve, TAKE_OVER_RETRY_MS));
-    }
-    return false;
+    sessionStorage.setItem(FROM_NETWORK, '1');
+    await registration.unregister();
   } catch (e) {
     return false;
   }
+  location.reload();
+  return true;
+}
+
+let startFailed = false;
+
+// The program's start failed: from the network once more, or else said.
+function cannotStart() {
+  if (startFailed)
+    return;
+  startFailed = true;
+  startedFromNetwork().then((again) => again || fail('Quorvel non si è potuto avviare.'));
 }

@@ -13,6 +13,8 @@ const SCENE_FILES = [
   ['bitmaps/picture_market.bmp', 'MERCATO.WAV'],
 ];
 
+const isAmbience = (file) => SCENE_FILES.some(([, ambience]) => ambience === file);
+
 // A site file's bytes, or null where it could not come.
 const siteBytes = (path) => fetch(path)
     .then((r) => (r.ok ? r.arrayBuffer() : null))
@@ -44,9 +46,12 @@ function createSiteFiles({program}) {
     }
   }
 
+  let sceneAmbience = null;  // the program's scene's, once the page knows it
+
   // The scene's files for the program's words.
   function fetchSceneFiles(words) {
     const [picture, ambience] = SCENE_FILES[sceneOf(words)];
+    sceneAmbience = ambience;
     for (const path of [picture, `sounds/${ambience}`]) {
       const entry = {bytes: null};
       entry.arrival = siteBytes(path).then((bytes) => (entry.bytes = bytes));
@@ -110,11 +115,13 @@ function createSiteFiles({program}) {
   }
 
   // After the first frame: the offline copy first (keepOffline, true once it serves the page),
-  // so that every sound then passes through it (those that came before it too, mostly from the
-  // browser's cache), then the others.
+  // so that every sound then passes through it (those that came before it too, from the
+  // browser's cache), then the others. Another scene's ambience comes when that scene opens.
   async function fetchOtherSounds(keepOffline) {
     const offline = await keepOffline();
     for (const file of siteSounds) {
+      if (file !== sceneAmbience && isAmbience(file))
+        continue;
       if (soundPending(file))
         await fetchSound(file);
       else if (offline)
@@ -123,6 +130,10 @@ function createSiteFiles({program}) {
     window.quorvelSoundsArrived = true;
   }
 
-  return {listSounds, fetchSceneFiles, siteFileHere, fetchSiteFile, soundPending, fetchSound,
+  // Whether a file name is one of the effects' (of the site's list, where it has come).
+  const isEffect = (file) =>
+    !isAmbience(file) && (siteSounds.size ? siteSounds.has(file) : CLASS_SOUND.test(file));
+
+  return {listSounds, isEffect, fetchSceneFiles, siteFileHere, fetchSiteFile, soundPending, fetchSound,
           fetchOtherSounds};
 }

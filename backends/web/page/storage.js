@@ -5,6 +5,11 @@
 
 const RECORDING = /^QUORVEL[0-9]{1,5}\.WAV$/;
 const CLASS_SOUND = /^[A-Z0-9_]{1,8}\.WAV$/;
+// The largest effect the program plays: its preview buffer.
+const EFFECT_BYTES = 65798;
+// Where the database has no room for a recording's name: the names kept in the page's local
+// storage instead, which has a room of its own.
+const OVERFLOW_KEY = 'quorvel-recordings';
 // Version 2 keeps the recordings' names only and, in `sounds`, the class's own sounds by their
 // file names (BASE.WAV -> bytes).
 const DATABASE = {name: 'quorvel', version: 2};
@@ -43,31 +48,93 @@ function upgradeStorage(db, transaction, oldVersion) {
     db.createObjectStore(SOUNDS_STORE);
 }
 
-// The class's sounds that the storage keeps, read in the transaction t.
-async function keptClassSounds(t) {
-  const [names, sounds] = await Promise.all([
-    request(t.objectStore(SOUNDS_STORE).getAllKeys()),
-    request(t.objectStore(SOUNDS_STORE).getAll()),
-  ]);
-  return names.map((name, i) => [name, sounds[i]])
-      .filter(([name, bytes]) => typeof name === 'string' && CLASS_SOUND.test(name) &&
-                                 bytes instanceof Uint8Array);
+// Whether the bytes are a sound as the program keeps one: a canonical WAV file of its format
+// (8-bit mono PCM at its rate) no longer than its preview buffer.
+function isProgramSound(bytes) {
+  if (!(bytes instanceof Uint8Array) || bytes.length < 44)
+    return false;
+  const view = new DataView(bytes.buffer, bytes.byteOffset, 44);
+  const word = (at) => String.fromCharCode(...bytes.subarray(at, at + 4));
+  const length = view.getUint32(40, true);
+  return word(0) === 'RIFF' && word(8) === 'WAVE' && word(12) === 'fmt ' &&
+         view.getUint16(20, true) === 1 && view.getUint16(22, true) === 1 &&
+         view.getUint32(24, true) === PROGRAM_RATE && view.getUint16(34, true) === 8 &&
+         word(36) === 'data' && length <= EFFECT_BYTES && bytes.length === 44 + length;
 }
 
-// The database and what it keeps: {db, names, sounds}, or null where the browser refused it.
-async function openStorage() {
+// The class's sounds that the storage keeps, read in the transaction t: [name, bytes] of those
+// that are an effect's and a sound of the program's, and the names of the others (no scene's
+// ambience is ever read from it).
+async function keptClassSounds(t, isEffect) {
+  const store = t.objectStore(SOUNDS_STORE);
+  const names = await request(store.getAllKeys());
+  const sounds = [], refused = [];
+  await Promise.all(names.map(async (name) => {
+    const bytes = isEffect(name) ? await request(store.get(name)) : null;
+    if (isProgramSound(bytes))
+      sounds.push([name, bytes]);
+    else
+      refused.push(name);
+  }));
+  return {sounds, refused};
+}
+
+// The recordings' names that only the local storage holds.
+function overflowNames() {
+  try {
+    const names = JSON.parse(localStorage.getItem(OVERFLOW_KEY) || '[]');
+    return Array.isArray(names) ? names : [];
+  } catch (e) {
+    return [];
+  }
+}
+
+function keepOverflow(names) {
+  try {
+    if (names.length)
+      localStorage.setItem(OVERFLOW_KEY, JSON.stringify(names));
+    else
+      localStorage.removeItem(OVERFLOW_KEY);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+// The database and what it keeps: {db, names, sounds, refused}, or null where the browser
+// refused it. isEffect(name) tells an effect's file name.
+async function openStorage(isEffect) {
   try {
     const opening = indexedDB.open(DATABASE.name, DATABASE.version);
     opening.onupgradeneeded = (e) =>
       upgradeStorage(opening.result, opening.transaction, e.oldVersion);
     const db = await request(opening);
     const t = db.transaction([STORE, SOUNDS_STORE]);  // one reading of both stores
-    const [names, sounds] =
-        await Promise.all([request(t.objectStore(STORE).getAllKeys()), keptClassSounds(t)]);
-    return {db, names: names.filter((n) => typeof n === 'string' && RECORDING.test(n)), sounds};
+    const [names, {sounds, refused}] = await Promise.all(
+        [request(t.objectStore(STORE).getAllKeys()), keptClassSounds(t, isEffect)]);
+    const recordings = new Set([...names, ...overflowNames()]);
+    return {db, names: [...recordings].filter((n) => typeof n === 'string' && RECORDING.test(n)),
+            sounds, refused};
   } catch (e) {
     return null;  // a locked-down or private browser: the folder lives in memory
   }
+}
+
+// The page says once that the storage held class's sounds that it does not play (the site's
+// play instead), until the pupil's first gesture.
+function sayRefused(count) {
+  const note = $('refused');
+  note.textContent = count === 1 ?
+      'Un suono della classe salvato in questo browser non era valido ed è stato tolto: al suo posto si sente quello di Quorvel.' :
+      'Alcuni suoni della classe salvati in questo browser non erano validi e sono stati tolti: al loro posto si sentono quelli di Quorvel.';
+  note.hidden = false;
+  const hide = () => {
+    note.hidden = true;
+    window.removeEventListener('pointerdown', hide, true);
+    window.removeEventListener('keydown', hide, true);
+  };
+  window.addEventListener('pointerdown', hide, true);
+  window.addEventListener('keydown', hide, true);
 }
 
 // program: {module}.
@@ -79,6 +146,7 @@ function createStorage({program}) {
 
   // The program's folder at its start: the names of the recordings that the storage keeps, so
   // that numbering goes on, and the class's own sounds, before the site's, so that they win.
+  // A sound refused leaves the store, said once.
   function fillFolder(fs, kept) {
     storage = kept;
     window.quorvelStorage = Boolean(kept);
@@ -90,6 +158,11 @@ function createStorage({program}) {
     }
     for (const [name, bytes] of kept ? kept.sounds : [])
       fs.writeFile(name, bytes);
+    if (kept && kept.refused.length) {
+      sayRefused(kept.refused.length);
+      for (const name of kept.refused)
+        keepClassSound(name, null);
+    }
   }
 
   const downloads = [];
@@ -120,8 +193,9 @@ function createStorage({program}) {
   // Claims a recording's name in storage before the program creates the file, so that two
   // tabs never give one number twice. True when another tab has claimed it since this page
   // started: the folder then has it too, and the program moves on to the next number. Where
-  // the storage write fails for any other reason (a full quota, storage gone) the name is this
-  // page's only: it costs the number, never the recording.
+  // the database write fails for any other reason (a full quota, storage gone) the name goes to
+  // the local storage, or failing that is this page's only: it costs the number, never the
+  // recording.
   async function claimName(name) {
     if (!storage || !RECORDING.test(name) || keptNames.has(name))
       return false;
@@ -136,11 +210,19 @@ function createStorage({program}) {
       return false;
     } catch (e) {
       if (!e || e.name !== 'ConstraintError')
-        return false;
+        return overflowName(name);
     }
     keptNames.add(name);
     program.module.FS.writeFile(name, new Uint8Array(0));
     return true;
+  }
+
+  // A name the database had no room for is kept in the local storage, so that numbering goes
+  // on after a reload all the same; false, as for a name kept.
+  function overflowName(name) {
+    if (keepOverflow([...new Set([...overflowNames(), name])]))
+      keptNames.add(name);
+    return false;
   }
 
   // Hands a finished recording to the browser's download queue; true once it is there. Its
@@ -159,6 +241,9 @@ function createStorage({program}) {
   function forgetFile(name) {
     if (!storage || !keptNames.delete(name))
       return;  // only what storage holds; never another tab's recording under a name tried here
+    const overflow = overflowNames();
+    if (overflow.includes(name))
+      keepOverflow(overflow.filter((n) => n !== name));
     try {
       storage.db.transaction(STORE, 'readwrite').objectStore(STORE).delete(name);
     } catch (e) {
