@@ -3,7 +3,7 @@
 // right click on Cane, Alt+R, Ferma once the level bar has risen and fallen, Enter; the store
 // `sounds` then holds CANE.WAV and a click plays exactly it in the page's tap, also after a
 // reload. A long press opens the box too, and Originale brings the site's sound back; a file
-// chosen in the picker is taken the same way. With the permission refused, the box says so and
+// chosen in the picker is taken the same way, of a long one only its first seconds. With the permission refused, the box says so and
 // nothing records; with no room in the storage, it says the sound lasts until the page closes.
 'use strict';
 
@@ -108,17 +108,18 @@ async function clickPlays(page, sound) {
   return playsFrom(tap, ambience, sound, clicked);
 }
 
-// Chooses the bell in the box of Cane and presses Usa.
-async function chooseBell(page) {
+// Chooses the file (the bell unless told) in the box of Cane and presses Usa.
+async function chooseFile(page, file = oggFile) {
   await s.mouse.click(page, DOG_ICON.x, DOG_ICON.y, {button: 'right'});
   await waitBox(page, true);
   // A click on Da un file: the browser opens its picker only on a gesture it has just seen.
   const [chooser] = await Promise.all([page.waitForEvent('filechooser', {timeout: s.DEADLINE}),
                                        s.mouse.click(page, DA_UN_FILE.x, DA_UN_FILE.y)]);
-  await chooser.setFiles(oggFile);
+  await chooser.setFiles(file);
   await s.waitForCanvas(page, 'the file on offer', (rgba) => enabled(rgba, USA));
   await page.keyboard.press('Enter');
 }
+const chooseBell = (page) => chooseFile(page);
 
 test('recorded from the microphone, kept in the store and played, also after a reload; a long press and Originale; a chosen file',
      async () => {
@@ -175,6 +176,52 @@ test('recorded from the microphone, kept in the store and played, also after a r
       const fromFile = await storedSound(page, 'CANE.WAV');
       assert.ok(fromFile && Math.abs(fromFile.length - 44 - 1.5 * 11025) < 300, `${fromFile && fromFile.length}`);
       assert.ok(await clickPlays(page, fromFile.subarray(44)), 'a click plays the chosen file');
+      assert.deepStrictEqual(page.errors, []);
+    });
+  } finally {
+    await browser.close();
+    site.server.close();
+  }
+});
+
+test('of a long file only its first seconds are taken: a WAV read in the page as its first 30 s alone, another format from its start',
+     async () => {
+  // Three minutes of a rising tone over noise at 48 kHz in 16-bit stereo, with a chunk of
+  // its own before the data; the same file's first 30 s; and three minutes of Ogg Vorbis.
+  const long = path.join(inputs, 'lungo.wav'), first = path.join(inputs, 'primi.wav');
+  const ogg = path.join(inputs, 'lungo.ogg');
+  execFileSync('sox', ['-n', '-r', '48000', '-c', '2', '-b', '16', long, 'synth', '180', 'sine',
+                       '200-2000', 'whitenoise', 'remix', '1,2', '1,2', 'gain', '-12']);
+  execFileSync('sox', [long, first, 'trim', '0', '30']);
+  execFileSync('sox', [long, ogg]);
+  // A LIST chunk before the data, as many editors write: the page passes over it.
+  const withList = (file) => {
+    const bytes = fs.readFileSync(file);
+    const list = Buffer.concat([Buffer.from('LIST'), Buffer.from([6, 0, 0, 0]), Buffer.from('INFOab')]);
+    const out = Buffer.concat([bytes.subarray(0, 36), list, bytes.subarray(36)]);
+    out.writeUInt32LE(out.length - 8, 4);
+    fs.writeFileSync(file, out);
+  };
+  withList(long);
+  withList(first);
+  const browser = await s.launch();
+  const site = await s.serve();
+  try {
+    await s.withContext(browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+      const page = await openWithSound(context, site.origin, '?scene=1');
+      const kept = {};
+      for (const [what, file] of [['long', long], ['first', first], ['ogg', ogg]]) {
+        await chooseFile(page, file);
+        await waitBox(page, false);
+        kept[what] = await storedSound(page, 'CANE.WAV');
+      }
+      assert.ok(kept.long.equals(kept.first), 'the long WAV as its first 30 s');
+      // The effect as long as the preview buffer holds, and sounding throughout.
+      for (const what of ['long', 'ogg']) {
+        const samples = kept[what].subarray(44);
+        assert.strictEqual(samples.length, s.PREVIEW_BUFFER_BYTES, what);
+        assert.ok(samples.subarray(-11025).some((b) => Math.abs(b - 128) > 8), `${what} sounds to its end`);
+      }
       assert.deepStrictEqual(page.errors, []);
     });
   } finally {

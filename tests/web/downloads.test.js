@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every Registra reaches the child as a download, byte for byte the desktop's recording:
 // with a storage quota too small for a recording or none at all, and however fast the clicks
-// come. Storage keeps names only, also those that version 1 of the database kept with their
-// bytes.
+// come; the next start numbers on from them either way. Storage keeps names only, also those
+// that version 1 of the database kept with their bytes.
 'use strict';
 
 const {test} = require('node:test');
@@ -42,7 +42,7 @@ const dogMessages = (records) => [...s.desktop.click(DOG.x, DOG.y),
 
 for (const c of [{what: 'a quota of 200 KB', quota: 200 * 1024, claimed: 10},
                  {what: 'a quota of one byte: every claim refused', quota: 1, claimed: 0}]) {
-  test(`${c.what}: ten Registra, ten downloads as on the desktop`, async () => {
+  test(`${c.what}: ten Registra, ten downloads as on the desktop, and the next start goes on from them`, async () => {
     const expected = s.referenceRecordings('3', dogMessages(1))['QUORVEL0.WAV'];
     await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       const probe = await context.newPage();
@@ -63,6 +63,13 @@ for (const c of [{what: 'a quota of 200 KB', quota: 200 * 1024, claimed: 10},
       assert.strictEqual(await page.isHidden('#box'), true, 'no error box');
       assert.strictEqual(Object.keys(await s.storedRecordings(page)).length, c.claimed);
       assert.deepStrictEqual(page.errors, []);
+      // The next start numbers on from what this one knew, the storage full or not.
+      await page.close();
+      const next = await withDog(context);
+      await s.mouse.click(next, RECORD.x, RECORD.y);
+      const [after] = await waitForDownloads(next, 1);
+      assert.strictEqual(after.name, 'QUORVEL10.WAV');
+      assert.deepStrictEqual(next.errors, []);
     });
   });
 }

@@ -2,8 +2,8 @@
 // The page's first picture equals the desktop program's start-up screen for each scene, also
 // where the web font does not come, and lacks only the scene's picture where that does not;
 // the scene's picture and ambience (the school's scene where the address names none) are
-// fetched once each before the first frame, and a class's own ambience kept in the browser
-// plays from the start in place of the site's;
+// fetched once each before the first frame, and what the class-sound store holds that the
+// program would not keep (an ambience, an effect of another format) is refused, said once;
 // ?scale=2 shows each client pixel as a 2 x 2 block, and a click lands where it was aimed;
 // cursors follow the scale; a portrait tablet reduces it.
 'use strict';
@@ -88,30 +88,62 @@ test('the school\'s scene, where the address names none, is the one whose files 
 
 // A class's own sound under the scene's ambience's name, kept in the browser's storage, is
 // what plays from the first sample, though the site's ambience is on its way at the start.
-test('a class\'s own ambience kept in the browser plays from the start in place of the site\'s',
+// Puts the sounds (file name -> bytes) into the page's store of the class's sounds.
+const putClassSounds = (page, sounds) => page.evaluate(async (entries) => {
+  const db = await new Promise((resolve, reject) => {
+    const opening = indexedDB.open('quorvel', 2);
+    opening.onsuccess = () => resolve(opening.result);
+    opening.onerror = () => reject(opening.error);
+  });
+  await new Promise((resolve, reject) => {
+    const t = db.transaction('sounds', 'readwrite');
+    for (const [name, bytes] of entries)
+      t.objectStore('sounds').put(Uint8Array.from(bytes), name);
+    t.oncomplete = resolve;
+    t.onerror = () => reject(t.error);
+  });
+  db.close();
+}, Object.entries(sounds).map(([name, bytes]) => [name, [...bytes]]));
+
+const classSoundNames = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const opening = indexedDB.open('quorvel');
+  opening.onerror = () => reject(opening.error);
+  opening.onsuccess = () => {
+    const keys = opening.result.transaction('sounds').objectStore('sounds').getAllKeys();
+    keys.onsuccess = () => resolve(keys.result);
+  };
+}));
+
+test('what the class-sound store holds that the program would not keep is refused, said once: the site\'s ambience and effect play',
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
          const first = await s.open(context, shared.site.origin, '?scene=3');
-         const own = fs.readFileSync(path.join(s.SITE, 'sounds', 'MARE.WAV'));
-         await first.evaluate(async (bytes) => {
-           const db = await new Promise((resolve, reject) => {
-             const opening = indexedDB.open('quorvel', 2);
-             opening.onsuccess = () => resolve(opening.result);
-             opening.onerror = () => reject(opening.error);
-           });
-           await new Promise((resolve, reject) => {
-             const t = db.transaction('sounds', 'readwrite');
-             t.objectStore('sounds').put(Uint8Array.from(bytes), 'CITTA.WAV');
-             t.oncomplete = resolve;
-             t.onerror = () => reject(t.error);
-           });
-           db.close();
-         }, [...own]);
+         // An ambience (only effects go into the store, as another script of the site could
+         // put one there) and an effect of another format: a WAV header of 16-bit stereo.
+         const wrongFormat = Buffer.from(fs.readFileSync(path.join(s.SITE, 'sounds', 'CANE.WAV')));
+         wrongFormat.writeUInt16LE(2, 22);
+         wrongFormat.writeUInt16LE(16, 34);
+         await putClassSounds(first, {'CITTA.WAV': fs.readFileSync(path.join(s.SITE, 'sounds', 'MARE.WAV')),
+                                      'CANE.WAV': wrongFormat});
          await first.close();
-         const page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
-         const tap = await s.waitForTap(page, 2 * 11025);
-         assert.strictEqual(s.firstDifference(tap, s.wavSamples('MARE.WAV')), -1,
-                            'the class\'s sound from its first sample');
+         let page = await s.open(context, shared.site.origin, '?scene=3&tap=1');
+         const ambience = s.wavSamples('CITTA.WAV'), dog = s.wavSamples('CANE.WAV');
+         let tap = await s.waitForTap(page, 2 * 11025);
+         assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the site\'s ambience from its first sample');
+         assert.ok(await page.isVisible('#refused'));
+         assert.match(await page.textContent('#refused'), /^Alcuni suoni della classe .* non erano validi/);
+         const before = tap.length;
+         await s.mouse.click(page, 62 + 33 + 16, 146 + 16);
+         tap = await s.waitForTap(page, before + dog.length + 11025);
+         assert.ok(s.previewStart(tap, ambience, dog, before) >= 0, 'the site\'s dog');
+         assert.ok(await page.isHidden('#refused'), 'the note goes at the first gesture');
+         assert.deepStrictEqual(await classSoundNames(page), []);
+         assert.deepStrictEqual(page.errors, []);
+         // Said once: the next start has nothing to refuse.
+         await page.close();
+         page = await s.open(context, shared.site.origin, '?scene=3');
+         await s.settle(page);
+         assert.ok(await page.isHidden('#refused'));
          assert.deepStrictEqual(page.errors, []);
        });
      });
