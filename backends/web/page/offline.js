@@ -26,7 +26,8 @@ function askToTakeOver(worker) {
   ask();
 }
 
-// Registers the worker and waits for it to serve the page; true once it does.
+// Registers the worker and waits for it to serve the page, and for a new build on the server
+// to have filled its copy (or failed to); true once a worker serves the page.
 async function keepOffline() {
   if (!('serviceWorker' in navigator))
     return false;
@@ -38,9 +39,13 @@ async function keepOffline() {
   try {
     const registration = await navigator.serviceWorker.register(WORKER);
     registration.addEventListener('updatefound', () => askToTakeOver(registration.installing));
+    if (registration.active && !registration.installing && !registration.waiting)
+      // The navigation's own look may come later, or not at all; offline, none comes.
+      await registration.update().catch(() => {});
     askToTakeOver(registration.installing || registration.waiting);
-    if (!registration.active)
-      await settled(registration.installing || registration.waiting);
+    const newer = registration.installing || registration.waiting;
+    if (newer)
+      await settled(newer);
     return Boolean(navigator.serviceWorker.controller);
   } catch (e) {
     return false;  // the page works on, without the copy
