@@ -7,9 +7,8 @@
 
 const {test} = require('node:test');
 const assert = require('node:assert');
-const fs = require('node:fs');
-const path = require('node:path');
 const s = require('./support');
+const {keptFor} = require('./site_builds');
 const {sharedBrowser} = require('./browsers');
 const {cell, RECORD, MOUSE_ROAD, desktopMessages} = require('./road_of_use');
 const box = require('./class_sound_box');
@@ -78,14 +77,16 @@ function pageTests(engine, {microphone = false, rightButton = true} = {}) {
              await page.until('the worker serving the page and every sound through it',
                               'window.quorvelSoundsArrived === true && navigator.serviceWorker.controller !== null');
              const copies = await page.read(CACHED);
-             const files = JSON.parse(/const FILES = (\[.*\]);/.exec(
-                 fs.readFileSync(path.join(s.SITE, 'service_worker.js'), 'utf8'))[1]);
-             assert.deepStrictEqual(Object.values(copies), [files.length], JSON.stringify(copies));
+             // The build's files but the other scenes' ambiences, which come when opened.
+             assert.deepStrictEqual(Object.values(copies), [keptFor(s.SITE, 3).length],
+                                    JSON.stringify(copies));
 
              // The school's server gone: nothing answers on its port any more.
              site.server.close();
              site.server.closeAllConnections();
              await page.open(site.origin, '?scene=3&tap=1&x=1');
+             // No settings.json was ever kept (the site has none): a plain "not found".
+             assert.strictEqual(await page.read("fetch('settings.json').then((r) => r.status)"), 404);
              const ambience = s.wavSamples('CITTA.WAV'), cat = s.wavSamples('CATCRY.WAV');
              let tap = await page.waitForTap(11025);
              assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the ambience, offline');
