@@ -10,12 +10,31 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 
 #include "backends/headless/headless_sound_device.h"
 #include "support/headless_program.h"
 
 namespace {
+
+// A file created in another folder, which takes its name there.
+class CFileElsewhere final : public CWriteFile {
+public:
+    CFileElsewhere(std::unique_ptr<CWriteFile> file, std::string folder)
+        : m_file(std::move(file)), m_folder(std::move(folder)) {}
+    std::int64_t Write(std::span<const std::uint8_t> bytes) override {
+        return m_file->Write(bytes);
+    }
+    NameResult Close(const std::string& name) override {
+        return m_file->Close(m_folder + "/" + name);
+    }
+
+private:
+    std::unique_ptr<CWriteFile> m_file;
+    std::string m_folder;
+};
 
 // Reads the sounds from one folder and creates files in another.
 class CSplitFiles final : public CFileSystem {
@@ -25,7 +44,11 @@ public:
         return PosixFileSystem().OpenForRead(m_from + "/" + name);
     }
     CreateResult CreateNew(const std::string& name, std::unique_ptr<CWriteFile>& file) override {
-        return PosixFileSystem().CreateNew(m_to + "/" + name, file);
+        std::unique_ptr<CWriteFile> created;
+        const CreateResult result = PosixFileSystem().CreateNew(m_to + "/" + name, created);
+        if (created)
+            file = std::make_unique<CFileElsewhere>(std::move(created), m_to);
+        return result;
     }
     bool Remove(const std::string& name) override {
         return PosixFileSystem().Remove(m_to + "/" + name);
