@@ -14,6 +14,12 @@ const {cell, RECORD, MOUSE_ROAD, desktopMessages} = require('./road_of_use');
 const box = require('./class_sound_box');
 const {pageScript, readOutput, followExactly} = require('./output_recorder');
 
+// Where the driver hears the page's uncaught errors, there are none.
+function noErrors(page) {
+  if (page.errors)
+    assert.deepStrictEqual(page.errors, []);
+}
+
 async function walk(page, road) {
   for (const [gesture, a, b] of road) {
     if (gesture === 'drag')
@@ -36,19 +42,16 @@ const CACHED = `(async () => {
   return found;
 })()`;
 
-// Where the driver's right button is released as a move with the button still held (WebKitGTK's
-// WebDriver), the road leaves out its right click.
-function pageTests(engine, {microphone = false, rightButton = true} = {}) {
+function pageTests(engine, {microphone = false} = {}) {
   const shared = sharedBrowser(engine, {microphone});
-  const road = MOUSE_ROAD.filter(([gesture]) => rightButton || gesture !== 'rightClick');
 
   test('by mouse: each Record downloads the desktop\'s recording, numbering goes on after a reload',
        async () => {
-         const expected = s.referenceRecordings('3', desktopMessages(road, 2));
+         const expected = s.referenceRecordings('3', desktopMessages(MOUSE_ROAD, 2));
          await shared.withPage(async (page) => {
            await page.open(shared.site.origin, '?scene=3');
            assert.strictEqual(await page.read('window.quorvelStorage'), true);
-           await walk(page, road);
+           await walk(page, MOUSE_ROAD);
            const first = await record(page, 'the first recording');
            assert.strictEqual(first.name, 'QUORVEL0.WAV');
            assert.ok(first.bytes.equals(expected['QUORVEL0.WAV']), 'QUORVEL0.WAV as on the desktop');
@@ -61,11 +64,12 @@ function pageTests(engine, {microphone = false, rightButton = true} = {}) {
            const third = await record(page, 'the recording after the reload');
            assert.strictEqual(third.name, 'QUORVEL2.WAV');
            assert.ok(third.bytes.equals(expected['QUORVEL0.WAV']), 'the same recording, numbered on');
+           noErrors(page);
          });
        });
 
   test('after one visit the page works with its server gone: first frame, ambience, preview, recording',
-       async () => {
+       async (t) => {
          const CAT = cell(2);
          const expected = s.referenceRecordings('3', [...s.desktop.click(CAT.x, CAT.y),
                                                       ...s.desktop.doubleClick(400, 140),
@@ -102,6 +106,14 @@ function pageTests(engine, {microphone = false, rightButton = true} = {}) {
              const d = await record(page, 'the recording offline');
              assert.strictEqual(d.name, 'QUORVEL0.WAV');
              assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']), 'the recording as on the desktop');
+             // The worker answers a settings file it never kept with an error, which Firefox
+             // reports; a plain 404 is what the page expects.
+             const settings = /settings\.json.*ServiceWorker passed an Error Response/;
+             if (page.errors?.length && page.errors.every((e) => settings.test(e))) {
+               t.todo(`the worker answers settings.json offline with an error response: ${page.errors[0]}`);
+               return;
+             }
+             noErrors(page);
            });
          } finally {
            site.server.close();
@@ -153,6 +165,7 @@ function pageTests(engine, {microphone = false, rightButton = true} = {}) {
            await page.click(box.DOG_ICON.x, box.DOG_ICON.y);
            const tap = await page.waitForTap(clicked + samples.length + 11025);
            assert.ok(box.playsFrom(tap, ambience, samples, clicked), 'a click plays the class\'s sound');
+           noErrors(page);
          });
        });
 }
@@ -219,6 +232,7 @@ function soundTests(engine) {
                     'the stream: the ambience looping, the lion from its first sample');
           const {followed, departures} = followExactly(output, tap, 11025 / rate);
           const scriptNode = await page.read('window.quorvelScriptNode === true');
+          noErrors(page);
           // The page that mixes in a script node hands the ambience to a native loop node while
           // it plays alone, and takes it back for a preview or the score: the departures are
           // those hand-overs (and, where the page was late, the script node's own), and at

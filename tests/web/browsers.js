@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page in the other browsers a school has: Firefox ESR through its own WebDriver BiDi
 // (puppeteer-core) and WebKitGTK's MiniBrowser through classic WebDriver (WebKitWebDriver,
-// selenium-webdriver) under an Xvfb of its own. Both give the same few verbs: open the page, read
-// its state with no gesture, press and release the mouse at client coordinates, type keys, and
-// take what the browser downloads from a folder of its own.
+// selenium-webdriver) under an Xvfb of its own, its mouse the X server's (xdotool). Both give
+// the same few verbs: open the page, read its state with no gesture, press and release the mouse
+// at client coordinates, type keys, and take what the browser downloads from a folder of its own.
 'use strict';
 
 const fs = require('node:fs');
 const net = require('node:net');
 const path = require('node:path');
 const {spawn} = require('node:child_process');
+const execFile = require('node:util').promisify(require('node:child_process').execFile);
 const s = require('./support');
 
 const VIEWPORT = {width: 1024, height: 768};
@@ -177,7 +178,10 @@ async function firefox({ownAutoplay = false, microphone = false} = {}) {
       await page.setViewport(VIEWPORT);
       const core = page.mainFrame().browsingContext;
       const session = core.userContext.browser.session;
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
       return {
+        errors,
         goto: (url) => page.goto(url),
         reload: () => page.reload(),
         // Evaluated as the page's own script would run, with no user activation.
@@ -235,6 +239,9 @@ async function webkit({ownAutoplay = false} = {}) {
   } catch (e) {
     skip('WebKitGTK', 'selenium-webdriver is missing (npm ci in tests/web)');
   }
+  const xdotool = onPath('xdotool');
+  if (!xdotool)
+    skip('WebKitGTK', 'xdotool is not installed');
   const x = await startXvfb().catch((e) => skip('WebKitGTK', e.message));
   if (!x)
     skip('WebKitGTK', 'Xvfb is not installed');
@@ -258,7 +265,7 @@ async function webkit({ownAutoplay = false} = {}) {
       args: ['--automation', `--autoplay-policy=${ownAutoplay ? 'deny' : 'allow'}`],
     },
   };
-  const {Builder, Origin} = selenium;
+  const {Builder} = selenium;
   const sessions = [];
   const open = async () => new Builder().usingServer(`http://127.0.0.1:${port}`)
                                   .withCapabilities(capabilities).build();
@@ -278,6 +285,7 @@ async function webkit({ownAutoplay = false} = {}) {
       sessions.push(d);
       await d.manage().window().setRect({width: VIEWPORT.width, height: VIEWPORT.height});
       return {
+        errors: null,  // classic WebDriver does not hear them
         goto: (url) => d.get(url),
         reload: () => d.navigate().refresh(),
         async read(expression) {
@@ -285,18 +293,24 @@ async function webkit({ownAutoplay = false} = {}) {
               `return (async () => JSON.stringify(await (${expression})))()`);
           return json === undefined || json === null ? undefined : JSON.parse(json);
         },
+        // The mouse of the X server, as a person's would be: WebKitWebDriver's own pointer
+        // releases the right button as a move with the button still held.
         async pointer(steps) {
-          const buttons = {left: 0, middle: 1, right: 2};
-          let actions = d.actions({async: true});
+          const [left, top] = await d.executeScript(
+              'return [screenX, screenY + outerHeight - innerHeight]');
+          const buttons = {left: 1, middle: 2, right: 3};
+          const commands = [];
+          // A hand's pace between presses and releases: the browser drops some of the events
+          // that the X server gives it all in the same instant.
           for (const step of steps) {
             if (step.move)
-              actions = actions.move({x: step.move.x, y: step.move.y, origin: Origin.VIEWPORT, duration: 0});
+              commands.push('mousemove', String(left + step.move.x), String(top + step.move.y));
             if (step.down)
-              actions = actions.press(buttons[step.down]);
+              commands.push('mousedown', String(buttons[step.down]), 'sleep', '0.03');
             if (step.up)
-              actions = actions.release(buttons[step.up]);
+              commands.push('mouseup', String(buttons[step.up]), 'sleep', '0.03');
           }
-          await actions.perform();
+          await execFile(xdotool, commands, {env: {...process.env, DISPLAY: x.display}});
         },
         async press(keys) {
           const {Key} = selenium;

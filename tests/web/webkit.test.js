@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's main tests in WebKitGTK's MiniBrowser, driven through classic WebDriver: no fake
-// microphone there, so no class-sound box, and its WebDriver never lets the right button go.
+// microphone there, so no class-sound box.
 'use strict';
 
-require('./browser_suite').pageTests('webkit', {rightButton: false});
+require('./browser_suite').pageTests('webkit');
