@@ -69,7 +69,7 @@ function pageTests(engine, {microphone = false} = {}) {
        });
 
   test('after one visit the page works with its server gone: first frame, ambience, preview, recording',
-       async (t) => {
+       async () => {
          const CAT = cell(2);
          const expected = s.referenceRecordings('3', [...s.desktop.click(CAT.x, CAT.y),
                                                       ...s.desktop.doubleClick(400, 140),
@@ -106,13 +106,6 @@ function pageTests(engine, {microphone = false} = {}) {
              const d = await record(page, 'the recording offline');
              assert.strictEqual(d.name, 'QUORVEL0.WAV');
              assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']), 'the recording as on the desktop');
-             // The worker answers a settings file it never kept with an error, which Firefox
-             // reports; a plain 404 is what the page expects.
-             const settings = /settings\.json.*ServiceWorker passed an Error Response/;
-             if (page.errors?.length && page.errors.every((e) => settings.test(e))) {
-               t.todo(`the worker answers settings.json offline with an error response: ${page.errors[0]}`);
-               return;
-             }
              noErrors(page);
            });
          } finally {
