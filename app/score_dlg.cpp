@@ -92,7 +92,7 @@ bool CScoreDlg::OnInitDialog() {
     SetStaticBitmap(IDC_SCENE_LABEL, m_awSceneLabels[m_nScene]);
 
     m_bPlaying = 0;
-    m_nSampleRate = SAMPLE_RATE;
+    m_nSampleRate = SOUND_RATE;
     m_wFileCounter = 0;
     m_bAmbienceHeard = theApp.Options().ambience.value_or(true) ? 1 : 0;
 

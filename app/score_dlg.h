@@ -13,6 +13,7 @@
 #include "audio/wav_format.h"
 #include "catalogue/catalogue.h"
 #include "framework/sound_device.h"
+#include "framework/sound_format.h"
 #include "framework/wnd.h"
 #include "score/score_history.h"
 #include "score/score_model.h"
@@ -47,12 +48,11 @@ constexpr ColourValue DIALOG_BK_COLOUR = RGB(255, 255, 255);
 constexpr ColourValue DIALOG_TEXT_COLOUR = RGB(132, 126, 172);
 
 // Sound.
-constexpr std::int32_t SAMPLE_RATE = 11025;
-constexpr std::uint32_t PREVIEW_BUFFER_BYTES = 65798;
 constexpr std::uint32_t RENDER_SLACK_BYTES = 20;
 // The largest sample block the program allocates (about 25 minutes); a header that declares
 // more is damaged and must not exhaust memory.
 constexpr std::uint32_t MAX_SOUND_BYTES = 16u * 1024 * 1024;
+static_assert(MAX_SOUND_BYTES / SOUND_RATE >= 25 * 60 && MAX_SOUND_BYTES >= PREVIEW_BUFFER_BYTES);
 constexpr std::uint16_t BUF_PREVIEW = 0;
 constexpr std::uint16_t BUF_TRACK0 = 1;
 constexpr std::uint16_t BUF_TRACK1 = 2;
@@ -65,8 +65,6 @@ constexpr std::size_t BUFFER_COUNT = 6;
 constexpr ColourValue SLOT_FILL_COLOUR = RGB(153, 204, 204);
 constexpr ColourValue BODY_COLOUR_MIN = 0x0099CCCC;
 constexpr std::int32_t PALETTE_CELL = 33;
-// The narrowest a drag may leave a slot: two outlines and a body between them.
-constexpr std::int32_t MIN_SLOT_WIDTH = 3;
 
 // The window's accessible items (framework/accessible_items.h), by id.
 constexpr std::uint32_t ITEM_SCENE = 1;    // the scene's name

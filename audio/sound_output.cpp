@@ -92,7 +92,7 @@ bool CScoreDlg::FillBackground() {
 void CScoreDlg::OnAmbience() {
     m_bAmbienceHeard = !m_bAmbienceHeard;
     FillBackground();
-    theApp.Host().KeepSessionSetting("sfondo", m_bAmbienceHeard ? "1" : "0");
+    theApp.Host().KeepSessionSetting(AMBIENCE_SWITCH, m_bAmbienceHeard ? "1" : "0");
 }
 
 std::int32_t CScoreDlg::LoadPreview(std::int32_t effect, std::uint16_t buffer) {

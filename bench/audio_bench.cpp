@@ -29,12 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t RATE = 11025;
 constexpr const char* RSS_CHILD = "--audio-bench-rss-child";
 
 void WriteWav(const fs::path& path, std::uint32_t bytes, std::uint32_t seed) {
     std::vector<std::uint8_t> file(WAV_HEADER_BYTES + bytes);
-    BuildWavHeader(bytes, RATE, std::span<std::uint8_t, WAV_HEADER_BYTES>(file.data(), 44));
+    BuildWavHeader(bytes, SOUND_RATE, std::span<std::uint8_t, WAV_HEADER_BYTES>(file.data(), 44));
     for (std::uint32_t i = 0; i < bytes; ++i) {
         seed = seed * 1664525u + 1013904223u;
         file[44 + i] = static_cast<std::uint8_t>(seed >> 24);
@@ -56,7 +55,7 @@ public:
         WriteWav(m_path / "MARE.WAV", ambienceBytes, 1);
         for (std::int32_t e = 0; e < 8; ++e)
             WriteWav(m_path / (std::string(EffectTable::fileNames[e * 3]) + ".WAV"),
-                     RATE * (1 + e % 5), 10 + e);
+                     SOUND_RATE * (1 + e % 5), 10 + e);
         fs::current_path(m_path);
     }
     ~Folder() {
@@ -108,7 +107,7 @@ private:
 // The child: the program's whole use of memory in a session with a 20 s ambience: start-up,
 // a preview, Listen, Record, Exit.
 int RunRssChild() {
-    Folder folder(20 * RATE);
+    Folder folder(20 * SOUND_RATE);
     Program program;
     if (!program.Ready())
         return 2;
@@ -162,7 +161,7 @@ void SetGoal(benchmark::State& state, std::uint32_t seconds) {
 // Listen: stops the tracks of the previous iteration, creates four, renders eight slots.
 void BM_PlayScore(benchmark::State& state) {
     const auto seconds = static_cast<std::uint32_t>(state.range(0));
-    Folder folder(seconds * RATE);
+    Folder folder(seconds * SOUND_RATE);
     Program program(static_cast<double>(state.range(1)) / 100.0);
     if (!program.Ready()) {
         state.SkipWithError("the dialog did not start with its ambience");
@@ -182,7 +181,7 @@ BENCHMARK(BM_PlayScore)
 // iterations, outside the timing.
 void BM_RecordScore(benchmark::State& state) {
     const auto seconds = static_cast<std::uint32_t>(state.range(0));
-    Folder folder(seconds * RATE);
+    Folder folder(seconds * SOUND_RATE);
     Program program(static_cast<double>(state.range(1)) / 100.0);
     if (!program.Ready()) {
         state.SkipWithError("the dialog did not start with its ambience");

@@ -123,7 +123,7 @@ void BM_PaletteReleaseToFirstPreviewByte(benchmark::State& state) {
             samples[i] = static_cast<std::uint8_t>(128 + 60 * ((i / 25) % 2 ? 1 : -1));
         samples[0] = 200;
         WavHeader header{};
-        BuildWavHeader(static_cast<std::uint32_t>(samples.size()), 11025, header);
+        BuildWavHeader(static_cast<std::uint32_t>(samples.size()), SOUND_RATE, header);
         std::ofstream file(folder / "BLACKBRD.WAV", std::ios::binary);
         file.write(reinterpret_cast<const char*>(header.data()), header.size());
         file.write(reinterpret_cast<const char*>(samples.data()),

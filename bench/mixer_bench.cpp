@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mixer's speed as a multiple of real time: output samples mixed per second of CPU over
-// 11025, in periods as the audio callback asks for them.
+// the program's rate, in periods as the audio callback asks for them.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "framework/memory_sound_device.h"
+#include "framework/sound_format.h"
 #include "framework/sound_mixer.h"
 
 namespace {
 
-constexpr double SAMPLE_RATE = 11025.0;
-constexpr std::uint32_t TWENTY_SECONDS = 20 * 11025;
-constexpr std::uint32_t PREVIEW_BYTES = 65798;
+constexpr std::uint32_t TWENTY_SECONDS = 20 * SOUND_RATE;
 
 std::unique_ptr<std::uint8_t[]> Noise(std::uint32_t bytes, std::uint32_t seed) {
     auto samples = std::make_unique<std::uint8_t[]>(bytes);
@@ -30,7 +29,7 @@ std::unique_ptr<std::uint8_t[]> Noise(std::uint32_t bytes, std::uint32_t seed) {
 void AddVoices(CSoundMixer& mixer, int count, std::uint32_t bytes) {
     for (int i = 0; i < count; ++i) {
         const std::uint32_t size =
-            bytes == 0 ? (i == 0 ? PREVIEW_BYTES : TWENTY_SECONDS + i) : bytes;
+            bytes == 0 ? (i == 0 ? PREVIEW_BUFFER_BYTES : TWENTY_SECONDS + i) : bytes;
         const auto voice = mixer.Add(Noise(size, static_cast<std::uint32_t>(i)), size);
         mixer.Play(voice, true);
     }
@@ -39,7 +38,7 @@ void AddVoices(CSoundMixer& mixer, int count, std::uint32_t bytes) {
 void SetRate(benchmark::State& state, std::size_t period) {
     const double samples = static_cast<double>(state.iterations()) * static_cast<double>(period);
     state.counters["x_realtime"] =
-        benchmark::Counter(samples / SAMPLE_RATE, benchmark::Counter::kIsRate);
+        benchmark::Counter(samples / double{SOUND_RATE}, benchmark::Counter::kIsRate);
     state.SetItemsProcessed(static_cast<std::int64_t>(samples));
 }
 
@@ -68,12 +67,12 @@ BENCHMARK(BM_Mix)
 void BM_DeviceRender(benchmark::State& state) {
     CMutexSoundLock lock;
     CMemorySoundDevice device(lock);
-    const WaveFormat format{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+    const WaveFormat format{WAVE_FORMAT_PCM, 1, SOUND_RATE, SOUND_RATE, 1, 8, 0};
     SoundBufferDesc desc;
     desc.flags = 0xE0;
     desc.format = &format;
     for (int i = 0; i < 6; ++i) {
-        desc.bufferBytes = i == 0 ? PREVIEW_BYTES : TWENTY_SECONDS + i;
+        desc.bufferBytes = i == 0 ? PREVIEW_BUFFER_BYTES : TWENTY_SECONDS + i;
         CSoundBuffer* buffer = nullptr;
         if (!device.CreateSoundBuffer(desc, &buffer)) {
             state.SkipWithError("buffer not created");

@@ -42,11 +42,8 @@ std::string Seconds(double seconds) {
 
 // A button's caption without its Alt marker, and "Alt+" and that letter.
 std::pair<std::string, std::string> CaptionAndShortcut(const CControl& button) {
-    std::string caption = button.GetWindowText();
-    if (const std::size_t amp = caption.find('&'); amp != std::string::npos)
-        caption.erase(amp, 1);
-    const char letter = button.Mnemonic();
-    return {caption, letter ? std::string("Alt+") + letter : std::string()};
+    const CMnemonic caption = ReadMnemonic(button.GetWindowText());
+    return {caption.text, caption.key ? std::string("Alt+") + caption.key : std::string()};
 }
 
 }  // namespace
@@ -76,8 +73,8 @@ std::string CScoreDlg::SlotName(std::int32_t s) const {
     const auto first = static_cast<std::int64_t>(slot.dStartFraction * loop);
     const auto length = static_cast<std::int64_t>(slot.dLengthFraction * loop);
     return name + m_apszEffectNames[slot.nEffect] + ", da " +
-           Seconds(static_cast<double>(first) / SAMPLE_RATE) + " a " +
-           Seconds(static_cast<double>(first + length) / SAMPLE_RATE) + " secondi";
+           Seconds(static_cast<double>(first) / SOUND_RATE) + " a " +
+           Seconds(static_cast<double>(first + length) / SOUND_RATE) + " secondi";
 }
 
 void CScoreDlg::DescribeItems(CAccessibleItems& items) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/sound_device.h"
+#include "framework/sound_format.h"
 #include "framework/sound_mixer.h"
 
 // The lock between the user-interface thread and whoever pulls the output. The SDL device
@@ -84,9 +85,7 @@ struct CSoundLoop {
 // before the device is destroyed.
 class CMemorySoundDevice final : public CSoundDevice {
 public:
-    static constexpr std::uint32_t SAMPLE_RATE = 11025;
-
-    explicit CMemorySoundDevice(CSoundLock& lock, std::uint32_t sampleRate = SAMPLE_RATE);
+    explicit CMemorySoundDevice(CSoundLock& lock, std::uint32_t sampleRate = SOUND_RATE);
     ~CMemorySoundDevice() override;
     CMemorySoundDevice(const CMemorySoundDevice&) = delete;
     CMemorySoundDevice& operator=(const CMemorySoundDevice&) = delete;

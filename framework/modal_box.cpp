@@ -20,22 +20,6 @@ constexpr std::int32_t CAPTION_HEIGHT = 24;
 constexpr CSize BUTTON_SIZE{92, 24};
 constexpr std::int32_t BUTTON_GAP = 8;
 
-// "&Registra": the caption without the ampersand and where the Alt letter lies in it.
-std::pair<std::string, std::size_t> Mnemonic(const std::string& caption) {
-    const std::size_t amp = caption.find('&');
-    if (amp == std::string::npos || amp + 1 >= caption.size())
-        return {caption, std::string::npos};
-    return {caption.substr(0, amp) + caption.substr(amp + 1), amp};
-}
-
-char MnemonicKey(const std::string& caption) {
-    const auto [text, at] = Mnemonic(caption);
-    if (at == std::string::npos)
-        return 0;
-    const char c = text[at];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 CModalBox::CModalBox(CDialog& owner, std::string caption, CSize contentSize,
@@ -160,11 +144,11 @@ void CModalBox::DescribeItems(CAccessibleItems& items) const {
     DescribeContent(items);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const Button& b = m_buttons[i];
-        const char key = MnemonicKey(b.caption);
+        const char key = ReadMnemonic(b.caption).key;
         items.push_back({.id = BOX_BUTTON_ITEM + b.id,
                          .parent = BOX_ITEM,
                          .role = AccessibleRole::Button,
-                         .name = Mnemonic(b.caption).first,
+                         .name = ReadMnemonic(b.caption).text,
                          .state = ACCESSIBLE_FOCUSABLE | (b.enabled ? 0 : ACCESSIBLE_DISABLED) |
                                   (b.id == m_focus && b.enabled ? ACCESSIBLE_FOCUSED : 0),
                          .bounds = m_buttonRects[i],
@@ -200,7 +184,7 @@ void CModalBox::Handle(const CMessage& m) {
                 break;
             if (m.keyFlags & KEY_ALT) {
                 for (const Button& b : m_buttons)
-                    if (MnemonicKey(b.caption) == static_cast<char>(m.key) && b.enabled) {
+                    if (ReadMnemonic(b.caption).key == static_cast<char>(m.key) && b.enabled) {
                         SetFocus(b.id);
                         Press(b.id);
                         break;
@@ -292,7 +276,7 @@ void CModalBox::Paint() {
         const Button& b = m_buttons[i];
         const CRect& r = m_buttonRects[i];
         dc.Rectangle(r);
-        const auto [text, at] = Mnemonic(b.caption);
+        const auto [text, at, key] = ReadMnemonic(b.caption);
         const CSize size = dc.GetTextExtent(text);
         const std::int32_t x = r.left + (r.Width() - size.cx) / 2;
         const std::int32_t y = r.top + (r.Height() - size.cy) / 2;

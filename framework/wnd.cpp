@@ -54,29 +54,44 @@ bool Kiosk() {
 
 }  // namespace
 
-std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width) {
+std::vector<std::string> WrapText(std::string_view text, std::int32_t width,
+                                  const std::function<std::int32_t(std::string_view)>& measure) {
     std::vector<std::string> lines;
-    std::string line;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t blank = text.find(' ', at);
-        const std::string_view word =
-            text.substr(at, blank == std::string_view::npos ? std::string_view::npos : blank - at);
-        const std::string candidate =
-            line.empty() ? std::string(word) : line + " " + std::string(word);
-        if (!line.empty() && dc.GetTextExtent(candidate).cx > width) {
-            lines.push_back(line);
-            line = std::string(word);
-        } else {
-            line = candidate;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t feed = std::min(text.find('\n', start), text.size());
+        const std::string_view paragraph = text.substr(start, feed - start);
+        std::string line;
+        std::size_t at = 0;
+        while (at <= paragraph.size()) {
+            const std::size_t blank = std::min(paragraph.find(' ', at), paragraph.size());
+            const std::string word(paragraph.substr(at, blank - at));
+            const std::string candidate = line.empty() ? word : line + " " + word;
+            if (!line.empty() && measure(candidate) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+            at = blank + 1;
         }
-        if (blank == std::string_view::npos)
-            break;
-        at = blank + 1;
-    }
-    if (!line.empty())
         lines.push_back(line);
+        start = feed + 1;
+    }
     return lines;
+}
+
+std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width) {
+    return WrapText(text, width, [&](std::string_view line) { return dc.GetTextExtent(line).cx; });
+}
+
+CMnemonic ReadMnemonic(std::string_view caption) {
+    const std::size_t amp = caption.find('&');
+    if (amp == std::string_view::npos || amp + 1 >= caption.size())
+        return {std::string(caption), std::string_view::npos, 0};
+    const char c = caption[amp + 1];
+    return {std::string(caption.substr(0, amp)) + std::string(caption.substr(amp + 1)), amp,
+            c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c};
 }
 
 int GetSystemMetrics(int index) {
@@ -157,10 +172,7 @@ std::intptr_t CControl::SendMessage(std::uint32_t message, std::uintptr_t wParam
 }
 
 char CControl::Mnemonic() const {
-    const std::size_t amp = m_text.find('&');
-    if (amp == std::string::npos || amp + 1 >= m_text.size())
-        return 0;
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(m_text[amp + 1])));
+    return ReadMnemonic(m_text).key;
 }
 
 void CControl::Paint(CDC& dc) {

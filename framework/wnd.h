@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,9 +32,21 @@ constexpr int SM_CYICON = 12;
 
 int GetSystemMetrics(int index);
 
-// Splits text into lines that fit the width, breaking between words; a word wider than the
-// width stands on a line of its own.
+// Splits text into lines no wider than the width, at its line feeds and between words; a word
+// wider than the width stands on a line of its own. measure gives a line's width in pixels.
+std::vector<std::string> WrapText(std::string_view text, std::int32_t width,
+                                  const std::function<std::int32_t(std::string_view)>& measure);
+// The same in the font selected into dc.
 std::vector<std::string> WrapText(CDC& dc, std::string_view text, std::int32_t width);
+
+// A caption whose Alt letter is marked with '&' ("&Registra"): the caption as shown, where the
+// letter stands in it, and its key (the letter in upper case); npos and 0 where none is marked.
+struct CMnemonic {
+    std::string text;
+    std::size_t at;
+    char key;
+};
+CMnemonic ReadMnemonic(std::string_view caption);
 
 class CDialog;
 class CModalBox;

@@ -33,6 +33,7 @@
 #include "launcher/kept_work.h"
 #include "launcher/music_folder.h"
 #include "launcher/settings.h"
+#include "program/program_options.h"
 #include "sound_import/sound_decoding.h"
 
 namespace fs = std::filesystem;
@@ -62,8 +63,11 @@ void Say(const std::string& line) {
 // A flag that sets one of the settings: --folder DIR, --scale N, the choices as --contrasto alto
 // (or --NAME=VALUE), and the switches with their opposites --NAME and --no-NAME.
 bool ParseSettingFlag(const std::string& arg, int& i, int argc, char** argv, Command& command) {
-    for (const char* name : {"folder", "scale", "contrasto", "annunci", "tocco"}) {
-        const std::string flag = std::string("--") + name;
+    std::vector<std::string_view> valued = {"folder", "scale"};
+    for (const CChoiceWords* choice : CHOICE_WORDS)
+        valued.push_back(choice->name);
+    for (const std::string_view name : valued) {
+        const std::string flag = "--" + std::string(name);
         if (arg == flag && i + 1 < argc) {
             command.settings.emplace_back(name, argv[++i]);
             return true;
@@ -73,8 +77,8 @@ bool ParseSettingFlag(const std::string& arg, int& i, int argc, char** argv, Com
             return true;
         }
     }
-    for (const char* name : {"fullscreen", "kiosk", "suoni-classe", "sfondo"}) {
-        if (arg == std::string("--") + name || arg == std::string("--no-") + name) {
+    for (const std::string_view name : SWITCH_NAMES) {
+        if (arg == "--" + std::string(name) || arg == "--no-" + std::string(name)) {
             command.settings.emplace_back(name, arg.starts_with("--no-") ? "no" : "sì");
             return true;
         }

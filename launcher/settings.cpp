@@ -27,10 +27,10 @@ struct Switch {
     std::optional<bool> Settings::*member;
 };
 constexpr Switch SWITCHES[] = {
-    {"fullscreen", &Settings::fullscreen},
-    {"kiosk", &Settings::kiosk},
-    {"suoni-classe", &Settings::classSounds},
-    {"sfondo", &Settings::ambience},
+    {FULLSCREEN_SWITCH, &Settings::fullscreen},
+    {KIOSK_SWITCH, &Settings::kiosk},
+    {CLASS_SOUNDS_SWITCH, &Settings::classSounds},
+    {AMBIENCE_SWITCH, &Settings::ambience},
 };
 
 // The settings of two words, named and spelt as the program's flags are.

@@ -25,10 +25,10 @@ struct SwitchOption {
 };
 
 constexpr SwitchOption SWITCHES[] = {
-    {"fullscreen", &CProgramOptions::fullscreen},
-    {"kiosk", &CProgramOptions::kiosk},
-    {"suoni-classe", &CProgramOptions::classSounds},
-    {"sfondo", &CProgramOptions::ambience},
+    {FULLSCREEN_SWITCH, &CProgramOptions::fullscreen},
+    {KIOSK_SWITCH, &CProgramOptions::kiosk},
+    {CLASS_SOUNDS_SWITCH, &CProgramOptions::classSounds},
+    {AMBIENCE_SWITCH, &CProgramOptions::ambience},
 };
 
 struct ChoiceOption {

@@ -22,6 +22,15 @@ struct CProgramOptions {
     std::vector<std::string> refused;    // what was not understood, as it was given
 };
 
+// The settings that are on or off, named alike in the settings' files and as flags ("--kiosk",
+// "--no-kiosk").
+inline constexpr std::string_view FULLSCREEN_SWITCH = "fullscreen";
+inline constexpr std::string_view KIOSK_SWITCH = "kiosk";
+inline constexpr std::string_view CLASS_SOUNDS_SWITCH = "suoni-classe";
+inline constexpr std::string_view AMBIENCE_SWITCH = "sfondo";
+inline constexpr std::string_view SWITCH_NAMES[] = {FULLSCREEN_SWITCH, KIOSK_SWITCH,
+                                                    CLASS_SOUNDS_SWITCH, AMBIENCE_SWITCH};
+
 // The settings that take one of two words, named alike in the settings' files and as flags
 // ("--contrasto alto"): the word that turns each on, then the one that turns it off.
 struct CChoiceWords {
@@ -32,6 +41,8 @@ struct CChoiceWords {
 inline constexpr CChoiceWords CONTRAST_WORDS{"contrasto", "alto", "normale"};
 inline constexpr CChoiceWords ANNOUNCE_WORDS{"annunci", "suoni", "nessuno"};
 inline constexpr CChoiceWords TOUCH_WORDS{"tocco", "semplice", "normale"};
+inline constexpr const CChoiceWords* CHOICE_WORDS[] = {&CONTRAST_WORDS, &ANNOUNCE_WORDS,
+                                                       &TOUCH_WORDS};
 
 // Reads the options from the command line (argv joined by single blanks, argv[0] first). Any
 // word that is not an option is left alone (the program's path, the scene); an option it does

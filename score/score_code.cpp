@@ -3,7 +3,7 @@
 // written as four base64url characters.
 #include "score/score_code.h"
 
-#include "app/score_dlg.h"
+#include "catalogue/catalogue.h"
 
 namespace {
 

@@ -23,6 +23,8 @@ constexpr std::int32_t REGION_PALETTE = 0;
 constexpr std::int32_t REGION_TRANSPORT = 1;
 constexpr std::int32_t REGION_SLOT_FIRST = 2;
 constexpr std::int32_t ROW_HEIGHT = 27;
+// The narrowest a drag may leave a slot: two outlines and a body between them.
+constexpr std::int32_t MIN_SLOT_WIDTH = 3;
 
 // The whole score: a small value, copied to keep a state of it.
 using ScoreSlots = std::array<ScoreSlot, SLOT_COUNT>;

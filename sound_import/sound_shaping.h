@@ -12,15 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/sound_format.h"
+
 namespace soundimport {
 
-constexpr double PROGRAM_RATE = 11025.0;
+constexpr double PROGRAM_RATE = SOUND_RATE;
 // The program's preview buffer: an effect longer than this would be heard cut.
-constexpr std::size_t MAX_EFFECT_SAMPLES = 65798;
+constexpr std::size_t MAX_EFFECT_SAMPLES = PREVIEW_BUFFER_BYTES;
 // An ambience sets the length of the loop, of every track and of every recording: a short one
 // would squeeze the whole score into it.
-constexpr std::size_t MAX_AMBIENCE_SAMPLES = 20 * 11025;
-constexpr std::size_t MIN_AMBIENCE_SAMPLES = 10 * 11025;
+constexpr std::size_t MAX_AMBIENCE_SAMPLES = 20 * SOUND_RATE;
+constexpr std::size_t MIN_AMBIENCE_SAMPLES = 10 * SOUND_RATE;
 constexpr double CROSSFADE_SECONDS = 1.0;  // at most; a quarter of a short ambience
 // An effect keeps this much of the quiet before its first and after its last sound, faded.
 constexpr double SILENCE_DBFS = -50.0;

@@ -9,12 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "framework/sound_format.h"
+
 namespace sounds {
 
 // Recipes work at 44100 Hz so that nothing aliases; the files are 11025 Hz.
 constexpr double kWorkRate = 44100.0;
-constexpr std::uint32_t kFileRate = 11025;
+constexpr std::uint32_t kFileRate = SOUND_RATE;
 constexpr int kDecimation = 4;
+static_assert(kWorkRate == kFileRate * kDecimation);
 
 using Signal = std::vector<float>;
 

@@ -169,35 +169,6 @@ void Blit(SDL_Window* window, const CSurface& screen, const CRect& part,
     SDL_UpdateWindowSurfaceRects(window, &r, 1);
 }
 
-// Breaks text into lines no wider than the width, between words and at line feeds; a word
-// wider than the width stands on its own line.
-std::vector<std::string> WrapLines(const CFontFace& face, std::string_view text,
-                                   std::int32_t width) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t feed = std::min(text.find('\n', start), text.size());
-        const std::string_view paragraph = text.substr(start, feed - start);
-        std::string line;
-        std::size_t at = 0;
-        while (at <= paragraph.size()) {
-            const std::size_t blank = std::min(paragraph.find(' ', at), paragraph.size());
-            const std::string word(paragraph.substr(at, blank - at));
-            const std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && face.Extent(candidate).cx > width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = candidate;
-            }
-            at = blank + 1;
-        }
-        lines.push_back(line);
-        start = feed + 1;
-    }
-    return lines;
-}
-
 // Layout of a message box, in its own client pixels.
 constexpr std::int32_t BOX_MARGIN = 20;
 constexpr std::int32_t BOX_MIN_WIDTH = 220;
@@ -671,7 +642,8 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
     CFont font;
     font.CreateFontSpec({-11, FW_NORMAL, false, FF_SWISS, "Verdana"});
     const CFontFace& face = font.Face(Fonts());
-    const std::vector<std::string> lines = WrapLines(face, text, BOX_TEXT_WIDTH);
+    const std::vector<std::string> lines =
+        WrapText(text, BOX_TEXT_WIDTH, [&](std::string_view line) { return face.Extent(line).cx; });
     std::int32_t textWidth = 0;
     for (const std::string& line : lines)
         textWidth = std::max(textWidth, face.Extent(line).cx);

@@ -12,9 +12,10 @@
 #include <atomic>
 #include <vector>
 
+#include "framework/sound_format.h"
+
 namespace {
 
-constexpr int CAPTURE_RATE = 11025;
 constexpr int PERIOD_FRAMES = 512;
 
 class CSdlCaptureDevice final : public CCaptureDevice {
@@ -56,7 +57,7 @@ bool CSdlCaptureDevice::Open(std::string& error) {
         return false;
     m_subsystem = true;
     SDL_AudioSpec wanted{};
-    wanted.freq = CAPTURE_RATE;
+    wanted.freq = static_cast<int>(SOUND_RATE);
     wanted.format = AUDIO_U8;
     wanted.channels = 1;
     wanted.samples = PERIOD_FRAMES;

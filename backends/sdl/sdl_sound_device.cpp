@@ -61,9 +61,8 @@ private:
         const std::uint64_t mixedAhead = PERIOD_FRAMES + m_queuedFrames;
         if (m_lastMix == 0)
             return static_cast<std::uint32_t>(mixedAhead);
-        const std::uint64_t elapsed = (SDL_GetPerformanceCounter() - m_lastMix) *
-                                      CMemorySoundDevice::SAMPLE_RATE /
-                                      SDL_GetPerformanceFrequency();
+        const std::uint64_t elapsed =
+            (SDL_GetPerformanceCounter() - m_lastMix) * SOUND_RATE / SDL_GetPerformanceFrequency();
         return static_cast<std::uint32_t>(mixedAhead - std::min(elapsed, mixedAhead));
     }
 
@@ -83,7 +82,7 @@ bool CSdlSoundDevice::Open() {
     m_subsystem = true;
 
     SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(CMemorySoundDevice::SAMPLE_RATE);
+    wanted.freq = static_cast<int>(SOUND_RATE);
     wanted.format = AUDIO_U8;
     wanted.channels = 1;
     wanted.samples = PERIOD_FRAMES;

@@ -60,8 +60,8 @@ public:
     CWebSoundDevice& operator=(const CWebSoundDevice&) = delete;
 
     bool Open() {
-        m_open = web_open_sound(this, m_block.data(), PERIOD_FRAMES,
-                                static_cast<int>(CMemorySoundDevice::SAMPLE_RATE), &m_loop) != 0;
+        m_open = web_open_sound(this, m_block.data(), PERIOD_FRAMES, static_cast<int>(SOUND_RATE),
+                                &m_loop) != 0;
         return m_open;
     }
     bool SetCooperativeLevel(CWnd* window, std::uint32_t level) override {

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/gdi.h"
 #include "backends/headless/headless_backend.h"
+#include "framework/gdi.h"
+#include "framework/wnd.h"
 
 namespace {
 
@@ -154,6 +155,24 @@ TEST_F(PaintingTest, TextDrawsAtTheCellsTopLeftInTheTextColour) {
     EXPECT_EQ(wide.Surface().At(9, 2), F);   // between the boxes
     EXPECT_EQ(wide.Surface().At(10, 2), W);  // inside the second
     EXPECT_EQ(wide.Surface().At(16, 2), F);  // past the text
+}
+
+// Text wraps at its line feeds and between words, each character one pixel wide here.
+TEST(WrapText, AtLineFeedsAndBetweenWords) {
+    const auto width = [](std::string_view line) { return static_cast<std::int32_t>(line.size()); };
+    const struct {
+        std::string_view text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"uno due tre", {"uno due", "tre"}},
+        {"uno\ndue tre quattro", {"uno", "due tre", "quattro"}},
+        {"prima\n\ndopo", {"prima", "", "dopo"}},             // an empty line kept
+        {"lunghissimaparola e", {"lunghissimaparola", "e"}},  // too wide alone: a line anyway
+        {"a b c d", {"a b c d"}},                             // exactly the width
+        {"", {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WrapText(c.text, 7, width), c.lines) << c.text;
 }
 
 }  // namespace

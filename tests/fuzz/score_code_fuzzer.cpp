@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/score_dlg.h"
+#include "catalogue/catalogue.h"
 #include "fuzz_check.h"
 #include "score/score_code.h"
 

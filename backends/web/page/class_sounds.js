@@ -3,8 +3,6 @@
 // keeps them in the browser.
 'use strict';
 
-// The program's rate: the microphone is recorded and a file resampled to it by the browser.
-const PROGRAM_RATE = 11025;
 // The most of a file decoded for an effect, as on the desktop.
 const DECODED_SECONDS = 30;
 // A WAV file's data is read a little past those seconds, so that the browser's resampling

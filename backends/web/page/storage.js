@@ -5,8 +5,6 @@
 
 const RECORDING = /^QUORVEL[0-9]{1,5}\.WAV$/;
 const CLASS_SOUND = /^[A-Z0-9_]{1,8}\.WAV$/;
-// The largest effect the program plays: its preview buffer.
-const EFFECT_BYTES = 65798;
 // Where the database has no room for a recording's name: the names kept in the page's local
 // storage instead, which has a room of its own.
 const OVERFLOW_KEY = 'quorvel-recordings';
