@@ -62,19 +62,18 @@ constexpr ColourValue BOX_BACKGROUND = RGB(255, 255, 255);
 constexpr ColourValue BOX_TEXT = RGB(0, 0, 0);
 constexpr ColourValue BUTTON_FACE = RGB(232, 232, 232);
 
-// The mouse buttons that become messages: SDL's button, then the press, release and
-// double-click messages.
-struct ButtonMessages {
+// The mouse buttons that become messages: SDL's button and the framework's.
+struct SdlButton {
     Uint8 button;
-    std::uint32_t down, up, doubleClick;
+    const CMouseButton& mouse;
 };
-constexpr ButtonMessages BUTTONS[] = {
-    {SDL_BUTTON_LEFT, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
-    {SDL_BUTTON_RIGHT, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+constexpr SdlButton BUTTONS[] = {
+    {SDL_BUTTON_LEFT, MOUSE_BUTTONS[0]},
+    {SDL_BUTTON_RIGHT, MOUSE_BUTTONS[1]},
 };
 
-const ButtonMessages* FindButton(Uint8 button) {
-    for (const ButtonMessages& b : BUTTONS)
+const SdlButton* FindButton(Uint8 button) {
+    for (const SdlButton& b : BUTTONS)
         if (b.button == button)
             return &b;
     return nullptr;
@@ -267,7 +266,7 @@ bool CSdlBackend::OpenWindow(CSize client) {
     m_fullscreen = false;
     UpdatePresentation();
     m_shown = false;
-    m_held = 0;
+    m_buttons.Reset();
     m_clicks.Reset();
     m_pending.clear();
     if (SDL_Surface* s = SDL_GetWindowSurface(m_window.get()))
@@ -349,9 +348,9 @@ void CSdlBackend::SetFullscreen(bool fullscreen) {
 }
 
 void CSdlBackend::CloseWindow() {
-    if (m_held != 0)
+    if (m_buttons.Held() != 0)
         SDL_CaptureMouse(SDL_FALSE);
-    m_held = 0;
+    m_buttons.Reset();
     m_pending.clear();
     m_screen = nullptr;
     m_window.reset();
@@ -449,16 +448,10 @@ std::uint32_t CSdlBackend::KeyStateFlags(std::uint32_t buttons) const {
 }
 
 void CSdlBackend::ReleaseHeldButtons() {
-    if (m_held == 0)
+    if (m_buttons.Held() == 0)
         return;
-    for (const ButtonMessages& b : BUTTONS) {
-        if (!(m_held & SDL_BUTTON(b.button)))
-            continue;
-        m_held &= ~SDL_BUTTON(b.button);
-        const std::uint32_t buttons = SDL_GetMouseState(nullptr, nullptr) & ~SDL_BUTTON(b.button);
-        m_pending.push_back(
-            {.message = b.up, .keyFlags = KeyStateFlags(buttons), .point = m_lastPoint});
-    }
+    for (CMessage& release : m_buttons.ReleaseAll(KeyStateFlags(0)))
+        m_pending.push_back(std::move(release));
     SDL_CaptureMouse(SDL_FALSE);
 }
 
@@ -468,54 +461,54 @@ void CSdlBackend::Translate(const SDL_Event& e) {
         case SDL_MOUSEMOTION: {
             if (e.motion.windowID != m_windowId)
                 break;
-            m_lastPoint = ClientPoint(e.motion.x, e.motion.y);
+            const CPoint p = ClientPoint(e.motion.x, e.motion.y);
+            m_buttons.Moved(p);
             // Moves over the border, and outside while the pointer is held, are not the
             // client's.
-            if (client.PtInRect(m_lastPoint))
+            if (client.PtInRect(p))
                 m_pending.push_back({.message = WM_MOUSEMOVE,
                                      .keyFlags = KeyStateFlags(e.motion.state),
-                                     .point = m_lastPoint});
+                                     .point = p});
             break;
         }
         case SDL_MOUSEBUTTONDOWN: {
-            const ButtonMessages* b = FindButton(e.button.button);
+            const SdlButton* b = FindButton(e.button.button);
             if (e.button.windowID != m_windowId || !b)
                 break;
             const CPoint p = ClientPoint(e.button.x, e.button.y);
-            m_lastPoint = p;
+            m_buttons.Moved(p);
             if (!client.PtInRect(p))
                 break;
             // A click on the window gives it the keyboard, with or without a window manager.
             if (SDL_GetKeyboardFocus() != m_window.get())
                 TakeFocus(m_window.get());
             // The pointer stays ours until the release, wherever that happens.
-            if (m_held == 0)
+            if (m_buttons.Held() == 0)
                 SDL_CaptureMouse(SDL_TRUE);
-            m_held |= SDL_BUTTON(b->button);
+            m_buttons.Pressed(b->mouse, p);
             const std::uint32_t buttons =
                 SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(b->button);
             // The framework's own count, in client pixels: SDL's stops at 255 clicks, and its
             // radius is in window pixels.
             const bool twice = m_clicks.Press(b->button, p, e.button.timestamp);
-            m_pending.push_back({.message = twice ? b->doubleClick : b->down,
+            m_pending.push_back({.message = twice ? b->mouse.doubleClick : b->mouse.down,
                                  .keyFlags = KeyStateFlags(buttons),
                                  .point = p});
             break;
         }
         case SDL_MOUSEBUTTONUP: {
-            const ButtonMessages* b = FindButton(e.button.button);
+            const SdlButton* b = FindButton(e.button.button);
             // Only the release of a press that was delivered, in or out of the window.
-            if (!b || !(m_held & SDL_BUTTON(b->button)))
+            const CPoint p = e.button.windowID == m_windowId ? ClientPoint(e.button.x, e.button.y)
+                                                             : m_buttons.LastPoint();
+            if (!b || !m_buttons.Released(b->mouse, p))
                 break;
-            if (e.button.windowID == m_windowId)
-                m_lastPoint = ClientPoint(e.button.x, e.button.y);
-            m_held &= ~SDL_BUTTON(b->button);
-            if (m_held == 0)
+            if (m_buttons.Held() == 0)
                 SDL_CaptureMouse(SDL_FALSE);
             const std::uint32_t buttons =
                 SDL_GetMouseState(nullptr, nullptr) & ~SDL_BUTTON(b->button);
             m_pending.push_back(
-                {.message = b->up, .keyFlags = KeyStateFlags(buttons), .point = m_lastPoint});
+                {.message = b->mouse.up, .keyFlags = KeyStateFlags(buttons), .point = p});
             break;
         }
         case SDL_KEYDOWN:

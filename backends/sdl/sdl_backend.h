@@ -15,6 +15,7 @@
 #include "backends/sdl/sdl_present.h"
 #include "framework/backend.h"
 #include "framework/click_counter.h"
+#include "framework/held_buttons.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
@@ -111,8 +112,7 @@ private:
     const CSurface* m_screen = nullptr;  // the framebuffer last presented, while the window lives
     const CSurface* m_icon = nullptr;
     bool m_bigIcon = false;
-    std::uint32_t m_held = 0;  // SDL button masks of the presses delivered and not yet released
-    CPoint m_lastPoint;        // client coordinates of the pointer's last known place
+    CHeldButtons m_buttons;
     CClickCounter m_clicks;
     std::deque<CMessage> m_pending;
     std::uint32_t m_wakeEvent = 0;  // the microphone's SDL event, registered at its first use

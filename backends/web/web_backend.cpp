@@ -34,18 +34,18 @@
 
 namespace {
 
-// The framework's messages of each pointer button, by the page's button number.
-struct ButtonMessages {
+// The framework's pointer buttons, by the page's button number.
+struct PageButton {
     std::int32_t button;
-    std::uint32_t held, down, up, doubleClick;
+    const CMouseButton& mouse;
 };
-constexpr ButtonMessages BUTTONS[] = {
-    {0, MK_LBUTTON, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
-    {2, MK_RBUTTON, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+constexpr PageButton BUTTONS[] = {
+    {0, MOUSE_BUTTONS[0]},
+    {2, MOUSE_BUTTONS[1]},
 };
 
-const ButtonMessages* FindButton(std::int32_t button) {
-    for (const ButtonMessages& b : BUTTONS)
+const PageButton* FindButton(std::int32_t button) {
+    for (const PageButton& b : BUTTONS)
         if (b.button == button)
             return &b;
     return nullptr;
@@ -172,7 +172,7 @@ CSoundDevice* CWebBackend::SoundDevice() {
 bool CWebBackend::OpenWindow(CSize client) {
     m_client = client;
     m_open = true;
-    m_held = 0;
+    m_buttons.Reset();
     m_clicks.Reset();
     m_pending.clear();
     web_open_window(client.cx, client.cy, AfxGetApp()->WindowOptions().scale.value_or(0),
@@ -186,7 +186,7 @@ double CWebBackend::TouchScale() const {
 
 void CWebBackend::CloseWindow() {
     m_open = false;
-    m_held = 0;
+    m_buttons.Reset();
     m_pending.clear();
     web_close_window();
 }
@@ -255,19 +255,15 @@ std::uint32_t CWebBackend::KeyStateFlags(std::int32_t web) const {
 }
 
 void CWebBackend::ReleaseHeldButtons() {
-    for (const ButtonMessages& b : BUTTONS) {
-        if (!(m_held & b.held))
-            continue;
-        m_held &= ~b.held;
-        m_pending.push_back({.message = b.up, .keyFlags = m_held, .point = m_lastPoint});
-    }
+    for (CMessage& release : m_buttons.ReleaseAll(0))
+        m_pending.push_back(std::move(release));
 }
 
 void CWebBackend::Translate(const CWebEvent& e) {
     const CRect client{0, 0, m_client.cx, m_client.cy};
     switch (e.kind) {
         case CWebEvent::Move:
-            m_lastPoint = e.point;
+            m_buttons.Moved(e.point);
             // Moves outside the client area, also while the pointer is held, are not the
             // client's.
             if (client.PtInRect(e.point))
@@ -276,11 +272,11 @@ void CWebBackend::Translate(const CWebEvent& e) {
                                      .point = e.point});
             break;
         case CWebEvent::Down: {
-            const ButtonMessages* b = FindButton(e.button);
-            m_lastPoint = e.point;
+            const PageButton* b = FindButton(e.button);
+            m_buttons.Moved(e.point);
             if (!b || !client.PtInRect(e.point))
                 break;
-            m_held |= b->held;
+            m_buttons.Pressed(b->mouse, e.point);
             // The page tells a finger's double tap; a mouse press after it starts a run of its
             // own.
             bool twice = (e.flags & WEB_DOUBLE) != 0;
@@ -288,20 +284,18 @@ void CWebBackend::Translate(const CWebEvent& e) {
                 m_clicks.Reset();
             else
                 twice = m_clicks.Press(b->button, e.point, static_cast<std::uint32_t>(e.time));
-            m_pending.push_back({.message = twice ? b->doubleClick : b->down,
-                                 .keyFlags = KeyStateFlags(e.flags) | b->held,
+            m_pending.push_back({.message = twice ? b->mouse.doubleClick : b->mouse.down,
+                                 .keyFlags = KeyStateFlags(e.flags) | b->mouse.held,
                                  .point = e.point});
             break;
         }
         case CWebEvent::Up: {
-            const ButtonMessages* b = FindButton(e.button);
+            const PageButton* b = FindButton(e.button);
             // Only the release of a press that was delivered, in or out of the canvas.
-            if (!b || !(m_held & b->held))
+            if (!b || !m_buttons.Released(b->mouse, e.point))
                 break;
-            m_lastPoint = e.point;
-            m_held &= ~b->held;
-            m_pending.push_back({.message = b->up,
-                                 .keyFlags = KeyStateFlags(e.flags) & ~b->held,
+            m_pending.push_back({.message = b->mouse.up,
+                                 .keyFlags = KeyStateFlags(e.flags) & ~b->mouse.held,
                                  .point = e.point});
             break;
         }

@@ -14,6 +14,7 @@
 
 #include "framework/backend.h"
 #include "framework/click_counter.h"
+#include "framework/held_buttons.h"
 #include "program/program_host.h"
 
 // One input event as the page reports it, in client coordinates.
@@ -80,8 +81,7 @@ private:
     CSize m_client;
     std::vector<std::uint32_t> m_shown;  // the part of the picture last handed to the page
     bool m_open = false;
-    std::uint32_t m_held = 0;  // MK_ flags of the presses delivered and not yet released
-    CPoint m_lastPoint;
+    CHeldButtons m_buttons;
     CClickCounter m_clicks;
     std::array<double, 6> m_canvasLayout{};  // where the page has the framework lay its canvas out
     std::map<const CCursorImage*, int> m_cursorIds;  // image cursors the page has been given
