@@ -93,13 +93,17 @@ self.addEventListener('message', (event) => {
     event.ports[0].postMessage(true);
 });
 
+async function dropOlderCopies() {
+  for (const name of await caches.keys())
+    if (name.startsWith('quorvel-') && name !== CACHE)
+      await caches.delete(name);
+}
+
+// A navigation waits while a worker activates: the older builds' copies go after it (where the
+// browser ends the worker first, one is left until the next build's activation).
 self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    for (const name of await caches.keys())
-      if (name.startsWith('quorvel-') && name !== CACHE)
-        await caches.delete(name);
-    await self.clients.claim();
-  })());
+  event.waitUntil(self.clients.claim());
+  dropOlderCopies();
 });
 
 // A file of the build: the kept one, or else the server's, kept when it is the build's. What
@@ -135,10 +139,11 @@ self.addEventListener('fetch', (event) => {
     return;
   const url = new URL(request.url);
   url.search = '';
-  if (request.mode === 'navigate' && url.href.startsWith(self.registration.scope))
+  if (request.mode === 'navigate' && url.href.startsWith(self.registration.scope)) {
     event.respondWith(fromCache(scoped(PAGE)));
-  else if (url.href === scoped(SETTINGS))
+  } else if (url.href === scoped(SETTINGS)) {
     event.respondWith(networkFirst(request));
-  else if (digests.has(url.href))
+  } else if (digests.has(url.href)) {
     event.respondWith(fromCache(url.href));
+  }
 });
