@@ -3,8 +3,9 @@
 // right click on Cane, Alt+R, Ferma once the level bar has risen and fallen, Enter; the store
 // `sounds` then holds CANE.WAV and a click plays exactly it in the page's tap, also after a
 // reload. A long press opens the box too, and Originale brings the site's sound back; a file
-// chosen in the picker is taken the same way, of a long one only its first seconds. With the permission refused, the box says so and
-// nothing records; with no room in the storage, it says the sound lasts until the page closes.
+// chosen in the picker is taken the same way, of a long one only its first seconds. With the
+// permission refused, the box says so and nothing records; with no room in the storage, it
+// says the sound lasts until the page closes.
 'use strict';
 
 const {test, before, after} = require('node:test');

@@ -42,8 +42,8 @@ async function keepOffline() {
     if (registration.active && !registration.installing && !registration.waiting)
       // The navigation's own look may come later, or not at all; offline, none comes.
       await registration.update().catch(() => {});
-    askToTakeOver(registration.installing || registration.waiting);
     const newer = registration.installing || registration.waiting;
+    askToTakeOver(newer);
     if (newer)
       await settled(newer);
     return Boolean(navigator.serviceWorker.controller);

@@ -134,6 +134,6 @@ function createSiteFiles({program}) {
   const isEffect = (file) =>
     !isAmbience(file) && (siteSounds.size ? siteSounds.has(file) : CLASS_SOUND.test(file));
 
-  return {listSounds, isEffect, fetchSceneFiles, siteFileHere, fetchSiteFile, soundPending, fetchSound,
-          fetchOtherSounds};
+  return {listSounds, isEffect, fetchSceneFiles, siteFileHere, fetchSiteFile, soundPending,
+          fetchSound, fetchOtherSounds};
 }

@@ -52,12 +52,11 @@ function isProgramSound(bytes) {
   if (!(bytes instanceof Uint8Array) || bytes.length < 44)
     return false;
   const view = new DataView(bytes.buffer, bytes.byteOffset, 44);
-  const word = (at) => String.fromCharCode(...bytes.subarray(at, at + 4));
   const length = view.getUint32(40, true);
-  return word(0) === 'RIFF' && word(8) === 'WAVE' && word(12) === 'fmt ' &&
+  return fourCC(view, 0) === 'RIFF' && fourCC(view, 8) === 'WAVE' && fourCC(view, 12) === 'fmt ' &&
          view.getUint16(20, true) === 1 && view.getUint16(22, true) === 1 &&
          view.getUint32(24, true) === PROGRAM_RATE && view.getUint16(34, true) === 8 &&
-         word(36) === 'data' && length <= EFFECT_BYTES && bytes.length === 44 + length;
+         fourCC(view, 36) === 'data' && length <= EFFECT_BYTES && bytes.length === 44 + length;
 }
 
 // The class's sounds that the storage keeps, read in the transaction t: [name, bytes] of those
@@ -123,8 +122,10 @@ async function openStorage(isEffect) {
 function sayRefused(count) {
   const note = $('refused');
   note.textContent = count === 1 ?
-      'Un suono della classe salvato in questo browser non era valido ed è stato tolto: al suo posto si sente quello di Quorvel.' :
-      'Alcuni suoni della classe salvati in questo browser non erano validi e sono stati tolti: al loro posto si sentono quelli di Quorvel.';
+      'Un suono della classe salvato in questo browser non era valido ed è stato tolto: ' +
+          'al suo posto si sente quello di Quorvel.' :
+      'Alcuni suoni della classe salvati in questo browser non erano validi e sono stati ' +
+          'tolti: al loro posto si sentono quelli di Quorvel.';
   note.hidden = false;
   const hide = () => {
     note.hidden = true;
