@@ -100,7 +100,7 @@ test('after one visit the page works offline: first frame, ambience, preview, re
   });
 });
 
-test('a new build published while a tab is open: the next reload starts at once, the one after shows it',
+test('a new build published while a tab is open: the next reload starts at once, Ricomincia after it shows the new build',
      async () => {
   const b = anotherBuild('b');
   const site = await s.serve();
@@ -124,8 +124,11 @@ test('a new build published while a tab is open: the next reload starts at once,
       await visitOnce(page);
       assert.deepStrictEqual(await cached(page), {[`quorvel-${b.build}`]: keptFor(b.folder, 2)});
 
-      // One reload more: build B, from its copy, and the whole of B's code.
-      await page.reload();
+      // One start more, by the end page's Ricomincia: build B, from its copy, and the whole of
+      // B's code.
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#ended', {state: 'visible', timeout: s.DEADLINE});
+      await Promise.all([page.waitForNavigation({timeout: s.DEADLINE}), page.click('#restart')]);
       await firstFrame(page);
       assert.strictEqual(await shownBuild(page), 'b');
       const wasm = await page.evaluate(async () => (await (await fetch('quorvel.wasm')).arrayBuffer()).byteLength);
