@@ -98,11 +98,10 @@ function pageTests(engine, {microphone = false} = {}) {
              await page.click(CAT.x, CAT.y);
              tap = await page.waitForTap(before + cat.length + 11025);
              assert.ok(s.previewStart(tap, ambience, cat, before) >= 0, 'the cat previewed offline');
-             const slot0 = async () => (await page.canvas()).subarray(139 * 3200 + 346 * 4, 139 * 3200 + 453 * 4);
-             const empty = await slot0();
+             const empty = s.slot0Row(await page.canvas());
              await page.doubleClick(400, 140);
              await page.settle();
-             assert.ok(!(await slot0()).equals(empty), 'the cat in slot 0');
+             assert.notStrictEqual(s.slot0Row(await page.canvas()), empty, 'the cat in slot 0');
              const d = await record(page, 'the recording offline');
              assert.strictEqual(d.name, 'QUORVEL0.WAV');
              assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']), 'the recording as on the desktop');
@@ -153,6 +152,7 @@ function pageTests(engine, {microphone = false} = {}) {
            for (let i = 1; i < middle.length; ++i)
              crossings += middle[i - 1] < 128 && middle[i] >= 128 ? 1 : 0;
            assert.ok(Math.abs(crossings - 1000) <= 10, `a tone of 1000 Hz, ${crossings} crossings`);
+           assert.ok(Math.max(...samples.map((b) => Math.abs(b - 128))) <= 113, 'peaks under -1 dBFS');
            const ambience = s.wavSamples('MARE.WAV');
            const clicked = await page.tapLength();
            await page.click(box.DOG_ICON.x, box.DOG_ICON.y);

@@ -537,19 +537,19 @@ async function withContext(browser, options, run) {
 }
 
 // A row of pixels across slot 0's label: the assigned name shows there, a cleared slot is plain
-// fill.
-async function slot0Pixels(page) {
-  const rgba = await canvasPixels(page);
+// fill; slot0Row takes the picture's RGBA bytes.
+function slot0Row(rgba) {
   const row = [];
   for (let x = 346; x < 453; ++x)
     row.push(...pixelAt(rgba, x, 139));
   return row.join();
 }
+const slot0Pixels = async (page) => slot0Row(await canvasPixels(page));
 
 module.exports = {
   CLIENT, DEADLINE, SITE, serve, startServer, launch, open, canvasPixels, pixelAt, waitForCanvas,
   pagePoint, mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples,
   decodePng, soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES,
   settle, download, browserAndSite, reader, refuseMixerRate, storedRecordings, slot0Pixels,
-  withContext, scratch, until, requirements,
+  slot0Row, withContext, scratch, until, requirements,
 };
