@@ -5,7 +5,7 @@
 
 #include "sounds/kaiser.h"
 
-#include <ebur128.h>
+#include <ebur128.h>  // in the browser, the stand-in of sounds/bs1770/ (sounds/CMakeLists.txt)
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The few calls of libebur128 that the loudness stage makes, served by the measure of our own
 // (sounds/bs1770.h), for the browser build where libebur128 is not built: loudness.cpp compiles
-// there unchanged. Only what loudness.cpp uses: one channel, the integrated mode.
+// there unchanged. Only what loudness.cpp uses: one channel, the integrated mode; our own code
+// under the library's names, not its header.
+//
+// It stands in by the include path alone: loudness.cpp asks for <ebur128.h>, and the browser
+// build puts this folder on quorvel_loudness's path (sounds/CMakeLists.txt), where the desktop
+// build, which has no such folder on it, finds the library's own header. It has a folder of its
+// own so that nothing else of sounds/ is found that way.
 #pragma once
 
 #include <cstddef>
