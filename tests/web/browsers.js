@@ -439,7 +439,7 @@ function pageVerbs(browser, raw) {
 }
 
 // The browser that one file's tests share, started before them and closed after them; a browser
-// that cannot start skips the file. newPage() gives each test a page of its own, closed after it.
+// that cannot start skips the file. withPage(run) gives a test a page of its own, closed after it.
 function sharedBrowser(engine, options = {}) {
   const shared = {browser: null, site: null};
   const {before, after} = require('node:test');
