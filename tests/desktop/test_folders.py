@@ -4,7 +4,9 @@ set up (its links to that install's sounds are the program's, brought to this in
 the class's own), and a folder that cannot hold links, as FAT or some shares (the launcher is
 run with links refused as FAT refuses them): copies instead, recognised as the program's by
 their bytes, also a copy of an earlier version, while a teacher's file of that name stays the
-class's own."""
+class's own. And a file system that refuses a rename that never replaces (EINVAL, as exFAT
+through FUSE or bindfs: a preloaded refuser), with links and without: 30 of 30 sounds placed,
+imports and restores work, and .quorvel-copie the same from one start to the next."""
 
 import os
 import subprocess
@@ -12,6 +14,7 @@ import subprocess
 import installed
 
 NO_LINKS = os.environ.get("QUORVEL_NO_LINKS", "")
+NO_NOREPLACE = os.environ.get("QUORVEL_NO_NOREPLACE", "")
 
 
 def listing(tree, folder, home, env=None):
@@ -88,11 +91,40 @@ def test():
     assert aside == ["CANE.1.WAV"] and read(os.path.join(stick, "precedenti", aside[0])) == \
         imported, aside
     assert not [n for n in os.listdir(stick) if n.startswith(".") and n != ".quorvel-copie"]
+    no_noreplace(second, home, names)
+
+
+def no_noreplace(tree, home, names):
+    for preload in (NO_NOREPLACE, NO_NOREPLACE + ":" + NO_LINKS):
+        env = {"LD_PRELOAD": preload}
+        folder = installed.temp_folder("quorvel-fuse-")
+        lines = listing(tree, folder, home, env)
+        assert [n for n, l in lines.items() if not l.endswith("del programma")] == [], lines
+        assert len(lines) == len(names) == 30
+        copies = os.path.join(folder, ".quorvel-copie")
+        noted = read(copies) if os.path.exists(copies) else b""
+        assert listing(tree, folder, home, env) == lines
+        assert (read(copies) if os.path.exists(copies) else b"") == noted, "noted again"
+        assert len(noted.splitlines()) == (30 if NO_LINKS in preload else 0), noted
+        out = tree.run("--folder", folder, "--import", os.path.join(tree.sounds, "COW2.WAV"),
+                       "Cane", home=home, env=env)
+        assert out.returncode == 0, out.stderr
+        imported = read(os.path.join(folder, "CANE.WAV"))
+        out = tree.run("--folder", folder, "--import", os.path.join(tree.sounds, "LION.WAV"),
+                       "Cane", home=home, env=env)
+        assert out.returncode == 0, out.stderr
+        out = tree.run("--folder", folder, "--restore", "Cane", home=home, env=env)
+        assert out.returncode == 0, out.stderr
+        assert listing(tree, folder, home, env)["CANE.WAV"].endswith("del programma")
+        aside = sorted(os.listdir(os.path.join(folder, "precedenti")))
+        assert aside == ["CANE.1.WAV", "CANE.2.WAV"], aside
+        assert read(os.path.join(folder, "precedenti", "CANE.1.WAV")) == imported
+        assert not [n for n in os.listdir(folder) if n.startswith(".") and n != ".quorvel-copie"]
 
 
 if __name__ == "__main__":
     installed.require()
-    if not NO_LINKS:
-        print("skipped: missing the link refuser (QUORVEL_NO_LINKS)")
+    if not NO_LINKS or not NO_NOREPLACE:
+        print("skipped: missing the refusers of links and renames (QUORVEL_NO_LINKS, ...)")
         raise SystemExit(installed.SKIP)
     installed.run(test)
