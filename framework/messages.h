@@ -8,6 +8,8 @@
 #include "framework/geometry.h"
 
 enum : std::uint32_t {
+    // The window system asks the window to close (a window manager's close, Alt+F4).
+    WM_CLOSE = 0x0010,
     WM_PAINT = 0x000F,
     WM_ICONERASEBKGND = 0x0027,
     WM_QUERYDRAGICON = 0x0037,

@@ -375,6 +375,12 @@ void CDialog::DefaultHandling(const CMessage& message) {
         case WM_INITDIALOG:
             OnInitDialog();
             break;
+        case WM_CLOSE:
+            // As the dialog's cancel, but a kiosk holds: the window manager's close is a click
+            // away for a child. Ctrl+Alt+Q, and the session's end, still end it.
+            if (!Kiosk())
+                OnCancel();
+            break;
         case WM_COMMAND:
             if (message.commandId == IDOK)
                 OnOK();

@@ -29,6 +29,16 @@ bool WantsBox() {
     return !isatty(STDERR_FILENO) && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"));
 }
 
+std::string ProblemsText(const std::vector<std::string>& problems) {
+    constexpr std::size_t NAMED = 5;
+    std::string text;
+    for (std::size_t i = 0; i < problems.size() && i < NAMED; ++i)
+        text += "\n\n" + problems[i];
+    if (problems.size() > NAMED)
+        text += "\n\ne altri " + std::to_string(problems.size() - NAMED);
+    return text;
+}
+
 void ShowFailureBox(const std::filesystem::path& program, const std::string& text) {
     std::vector<std::string> variables;
     for (char** v = environ; *v != nullptr; ++v) {

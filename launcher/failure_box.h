@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -15,6 +16,10 @@ constexpr const char* FAILURE_VARIABLE = "QUORVEL_LAUNCHER_FAILURE";
 
 // True where standard error is not a terminal and there is a display to show a box on.
 bool WantsBox();
+
+// The problems as a box shows them, each after a blank line: the first five, then how many more,
+// so that the text always fits the environment it travels in and the box the screen.
+std::string ProblemsText(const std::vector<std::string>& problems);
 
 // Runs the program to show text (UTF-8) as a failure and waits until the box is closed.
 void ShowFailureBox(const std::filesystem::path& program, const std::string& text);

@@ -297,8 +297,7 @@ struct Context {
     int Fail(int status, const std::string& line) const {
         Say(line);
         std::string text = "Quorvel non può partire.\n\n" + line;
-        for (const std::string& problem : problems)
-            text += "\n\n" + problem;
+        text += ProblemsText(problems);
         if (box)
             ShowFailureBox(installation->program, text);
         return status;
@@ -330,9 +329,7 @@ int Run(const Context& context, const SoundFolder& folder, const Settings& setti
     unsetenv(FAILURE_VARIABLE);
     unsetenv(NOTICE_VARIABLE);
     if (context.box && !problems.empty()) {
-        std::string notice = "Quorvel parte lo stesso, ma:";
-        for (const std::string& problem : problems)
-            notice += "\n\n" + problem;
+        const std::string notice = "Quorvel parte lo stesso, ma:" + ProblemsText(problems);
         setenv(NOTICE_VARIABLE, ProgramTextFromUtf8(notice).c_str(), 1);
     }
     execv(program.c_str(), argv.data());
@@ -342,10 +339,11 @@ int Run(const Context& context, const SoundFolder& folder, const Settings& setti
 
 // The settings' layers in order: the system's file, the user's file, QUORVEL_SCALE, the command
 // line. A bad value of a file or of the environment is a problem, named and passed over; a bad
-// one on the command line is the caller's mistake: its status, with the line in error.
+// one on the command line is the caller's mistake: its status, with the line in error. A setting
+// that the system file's [obbligatorio] fixed is a problem in any later layer.
 int ResolveSettings(const Command& command, const fs::path& prefix, const std::string& home,
                     Settings& settings, std::vector<std::string>& problems, std::string& error) {
-    ReadSettingsFile(SystemSettingsFile(prefix), home, settings, problems);
+    ReadSettingsFile(SystemSettingsFile(prefix), home, settings, problems, SettingsLayer::System);
     ReadSettingsFile(UserSettingsFile(home, std::getenv("XDG_CONFIG_HOME")), home, settings,
                      problems);
     if (const char* scale = std::getenv("QUORVEL_SCALE"); scale && *scale) {
@@ -363,7 +361,10 @@ int ResolveSettings(const Command& command, const fs::path& prefix, const std::s
             return kFailureStatus;
         }
         std::string why;
-        if (!ApplySetting(settings, name, given, home, why)) {
+        if (IsFixed(settings, name)) {  // the school's choice, and no mistake of the caller's
+            problems.push_back("--" + name + ": la scuola l'ha fissata ([obbligatorio] in " +
+                               SystemSettingsFile(prefix).string() + ")");
+        } else if (!ApplySetting(settings, name, given, home, why)) {
             error = "--" + name + " " + value + ": " + why;
             return kUsageStatus;
         }

@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
@@ -72,12 +74,17 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-bool ApplySetting(Settings& settings, std::string_view name, std::string_view value,
+bool ApplySetting(Settings& settings, std::string_view given, std::string_view value,
                   const std::string& home, std::string& error) {
     const auto refuse = [&](const char* why) {
         error = why;
         return false;
     };
+    // Names as values: without regard to case.
+    const std::string lowered = Lower(given);
+    const std::string_view name = lowered;
+    if (IsFixed(settings, name))
+        return refuse("la scuola l'ha fissata ([obbligatorio] nel file di sistema)");
     if (name == "folder") {
         if (value.empty() || value.front() == '/')
             settings.folder = value;
@@ -129,31 +136,88 @@ bool ApplySetting(Settings& settings, std::string_view name, std::string_view va
     return refuse("impostazione sconosciuta");
 }
 
+bool IsFixed(const Settings& settings, std::string_view name) {
+    return std::find(settings.fixed.begin(), settings.fixed.end(), Lower(name)) !=
+           settings.fixed.end();
+}
+
+namespace {
+
+// A line as a problem names it: at most a few dozen characters of it, never cut inside one.
+std::string Shown(std::string_view line) {
+    constexpr std::size_t LONGEST = 48;
+    if (line.size() <= LONGEST)
+        return std::string(line);
+    std::size_t cut = LONGEST;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut;
+    return std::string(line.substr(0, cut)) + "…";
+}
+
+// Where a byte that is no text (a NUL, another control character) lies in the line, or npos.
+std::size_t NotText(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\t' && c != '\r') || c == 0x7F)
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
 void ReadSettingsText(std::string_view text, const std::string& source, const std::string& home,
-                      Settings& settings, std::vector<std::string>& problems) {
+                      Settings& settings, std::vector<std::string>& problems, SettingsLayer layer) {
+    if (text.starts_with("\xEF\xBB\xBF"))  // the mark some editors put before UTF-8
+        text.remove_prefix(3);
     int number = 0;
+    bool fixing = false;  // in the system file's [obbligatorio]
     while (!text.empty()) {
         ++number;
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        line = Trimmed(line.substr(0, line.find('#')));
-        if (line.empty())
-            continue;
-        const std::size_t equals = line.find('=');
         std::string error;
-        if (equals == std::string_view::npos)
-            error = "manca \"= valore\"";
-        else if (ApplySetting(settings, Trimmed(line.substr(0, equals)),
-                              Trimmed(line.substr(equals + 1)), home, error))
+        if (const std::size_t at = NotText(line); at != std::string_view::npos) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%02X", static_cast<unsigned char>(line[at]));
+            // The column in characters, as an editor shows it.
+            const auto column = 1 + std::count_if(line.begin(), line.begin() + at, [](char c) {
+                                    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                                });
+            error = "un carattere che non è testo (" + std::string(code) + ") alla colonna " +
+                    std::to_string(column) + ": la riga non vale";
+            line = line.substr(0, at);
+        }
+        line = Trimmed(line.substr(0, line.find('#')));
+        if (line.empty() && error.empty())
             continue;
-        problems.push_back(source + ", riga " + std::to_string(number) + " (" + std::string(line) +
+        if (!error.empty()) {
+        } else if (line.starts_with('[') && line.ends_with(']')) {
+            const std::string section = Lower(Trimmed(line.substr(1, line.size() - 2)));
+            if (section == "obbligatorio" && layer == SettingsLayer::System) {
+                fixing = true;
+                continue;
+            }
+            error = section == "obbligatorio" ? "[obbligatorio] vale solo nel file di sistema"
+                                              : "sezione sconosciuta (c'è solo [obbligatorio])";
+        } else if (const std::size_t equals = line.find('='); equals == std::string_view::npos) {
+            error = "manca \"= valore\"";
+        } else {
+            const std::string_view name = Trimmed(line.substr(0, equals));
+            if (ApplySetting(settings, name, Trimmed(line.substr(equals + 1)), home, error)) {
+                if (fixing)
+                    settings.fixed.push_back(Lower(name));
+                continue;
+            }
+        }
+        problems.push_back(source + ", riga " + std::to_string(number) + " (" + Shown(line) +
                            "): " + error);
     }
 }
 
 void ReadSettingsFile(const fs::path& file, const std::string& home, Settings& settings,
-                      std::vector<std::string>& problems) {
+                      std::vector<std::string>& problems, SettingsLayer layer) {
     // Linked on purpose by administrators, but never a FIFO waited on nor a device read whole.
     const SmallFile read = ReadSmallFile(AT_FDCWD, file.string(), SETTINGS_FILE_LIMIT, true);
     if (read.missing)
@@ -167,7 +231,7 @@ void ReadSettingsFile(const fs::path& file, const std::string& home, Settings& s
                            std::strerror(read.error));
         return;
     }
-    ReadSettingsText(read.bytes, file.string(), home, settings, problems);
+    ReadSettingsText(read.bytes, file.string(), home, settings, problems, layer);
     if (read.cut)
         problems.push_back(file.string() + " è più lungo di " +
                            std::to_string(SETTINGS_FILE_LIMIT / 1024) +

@@ -20,10 +20,10 @@
 // End, Delete, Backspace, Menu, the + and - keys by their place, letters and digits, with Alt,
 // Control and Shift, pressed (repeats marked as such: the framework decides which keys take
 // them) and released; quit
-// and close as IDCANCEL; the program's cursors and the framework's own arrow and west-east
-// cursors at the picture's scale with their hot spots; the framework's own modal message box
-// (one OK button, whatever the type), at the picture's scale; a file dropped on any of its
-// windows as WM_DROPFILES; the microphone through sdl_capture_device, its progress as
+// and close as WM_CLOSE (SDL's signal handlers off); the program's cursors and the framework's own
+// arrow and west-east cursors at the picture's scale with their hot spots; the framework's own
+// modal message box (one OK button, whatever the type), at the picture's scale; a file dropped on
+// any of its windows as WM_DROPFILES; the microphone through sdl_capture_device, its progress as
 // WM_CAPTURE; the no-display check; the user's login name, for the kept work.
 // Missing on purpose: moves outside the client area (also while a button is held: only the
 // release comes from there), the middle button's own messages (it shows in MK_MBUTTON only), the
@@ -225,6 +225,9 @@ bool CSdlBackend::CVideo::Start() {
 }
 
 CSdlBackend::CSdlBackend(int argc, char** argv) : m_fonts(CreateSdlFontEngine()) {
+    // SIGINT and SIGTERM keep their own meaning, ending the program (at a session's logout, in a
+    // kiosk too), rather than becoming a quit event that a kiosk's window would ignore.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     for (int i = 0; i < argc; ++i) {
         if (i > 0)
             m_commandLine += ' ';
@@ -528,8 +531,8 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             }
             break;
         case SDL_QUIT:
-            // As a dialog's close: the dialog's cancel.
-            m_pending.push_back({.message = WM_COMMAND, .commandId = IDCANCEL});
+            // The last window closed (SDL's own signal handlers are off: no signal comes here).
+            m_pending.push_back({.message = WM_CLOSE});
             break;
         case SDL_WINDOWEVENT:
             if (e.window.windowID != m_windowId)
@@ -543,7 +546,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
                     Redraw();
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
-                    m_pending.push_back({.message = WM_COMMAND, .commandId = IDCANCEL});
+                    m_pending.push_back({.message = WM_CLOSE});
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -635,12 +638,26 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
     CFont font;
     font.CreateFontSpec({-11, FW_NORMAL, false, FF_SWISS, "Verdana"});
     const CFontFace& face = font.Face(Fonts());
-    const std::vector<std::string> lines =
+    std::vector<std::string> lines =
         WrapText(text, BOX_TEXT_WIDTH, [&](std::string_view line) { return face.Extent(line).cx; });
+    const std::int32_t lineHeight = face.Extent("Ag").cy;
+    // The box never outgrows the screen, so that its OK is always there: the lines that would
+    // take it further give way to an ellipsis.
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0)
+        SDL_GetDisplayBounds(0, &usable);
+    if (usable.h > 0) {
+        const std::int32_t room = static_cast<std::int32_t>(usable.h / std::max(m_scale, 1.0)) -
+                                  (2 * BOX_MARGIN + BOX_BUTTON.cy + 12);
+        const auto fit = static_cast<std::size_t>(std::max(room / lineHeight, 1));
+        if (lines.size() > fit) {
+            lines.resize(fit - 1);
+            lines.push_back("\x85");  // the program's 8-bit text: an ellipsis
+        }
+    }
     std::int32_t textWidth = 0;
     for (const std::string& line : lines)
         textWidth = std::max(textWidth, face.Extent(line).cx);
-    const std::int32_t lineHeight = face.Extent("Ag").cy;
     const std::int32_t width = std::max(BOX_MIN_WIDTH, textWidth + 2 * BOX_MARGIN);
     const std::int32_t textHeight = static_cast<std::int32_t>(lines.size()) * lineHeight;
     const std::int32_t height = BOX_MARGIN + textHeight + BOX_MARGIN + BOX_BUTTON.cy + 12;

@@ -170,9 +170,18 @@ TEST_F(KioskStartupTest, EnterEscAndExitDoNothingAndCtrlAltQEnds) {
     Post(WM_LBUTTONUP, {195, 30});  // Esci on the strip
     Key('Q', KEY_CONTROL);
     Key('Q', KEY_ALT);
+    backend.Post({.message = WM_CLOSE});  // Alt+F4, a panel's close, the last window's quit
     Pump();
     EXPECT_FALSE(dlg.IsEnded());
     Key('Q', KEY_CONTROL | KEY_ALT);
+    Pump();
+    EXPECT_TRUE(dlg.IsEnded());
+    EXPECT_EQ(dlg.EndCode(), IDCANCEL);
+}
+
+TEST_F(StartupTest, TheWindowManagersCloseEndsOutsideKiosk) {
+    CScoreDlg& dlg = Start();
+    backend.Post({.message = WM_CLOSE});
     Pump();
     EXPECT_TRUE(dlg.IsEnded());
     EXPECT_EQ(dlg.EndCode(), IDCANCEL);

@@ -3,10 +3,12 @@
 // a file may hold, and the program's flags made from them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/program_text.h"
+#include "launcher/failure_box.h"
 #include "launcher/settings.h"
 
 namespace {
@@ -112,6 +114,83 @@ TEST(Settings, AChoiceTakesOnlyItsTwoWords) {
               (std::vector<std::string>{
                   "quorvel.conf, riga 2 (contrasto = altissimo): il valore è alto o normale",
                   "quorvel.conf, riga 3 (tocco = sì): il valore è semplice o normale"}));
+}
+
+TEST(Settings, TheBytesOfEditorsAndTheCaseOfNamesAreNoProblem) {
+    using namespace std::literals;
+    const struct {
+        std::string_view text;  // NULs and all
+        std::vector<std::string> flags;
+        const char* problem;  // the one problem, or none
+    } cases[] = {
+        {"\xEF\xBB\xBFkiosk = s\xC3\xAC\r\n", {"--kiosk"}, nullptr},  // a BOM, CR LF
+        {"Kiosk = Sì\nFULLSCREEN = NO\n", {"--no-fullscreen", "--kiosk"}, nullptr},
+        {"kiosk = sì\0 --no-kiosk\n"sv,
+         {},
+         "f, riga 1 (kiosk = sì): un carattere che non è testo (00) alla colonna 11: la riga "
+         "non vale"},
+        {"scale = 2\x1b[31m\nkiosk = no\n",
+         {"--no-kiosk"},
+         "f, riga 1 (scale = 2): un carattere che non è testo (1B) alla colonna 10: la riga "
+         "non vale"},
+        {"[altro]\nkiosk = no\n",
+         {"--no-kiosk"},
+         "f, riga 1 ([altro]): sezione sconosciuta (c'è solo [obbligatorio])"},
+        {"[obbligatorio]\nkiosk = sì\n",
+         {"--kiosk"},
+         "f, riga 1 ([obbligatorio]): [obbligatorio] vale solo nel file di sistema"},
+        {"colore = una parola lunghissima che nessuno scriverebbe mai in un file\n",
+         {},
+         "f, riga 1 (colore = una parola lunghissima che nessuno scri…): impostazione "
+         "sconosciuta"},
+    };
+    for (const auto& c : cases) {
+        Settings settings;
+        std::vector<std::string> problems;
+        ReadSettingsText(c.text, "f", HOME, settings, problems);
+        EXPECT_EQ(ProgramFlags(settings), c.flags) << c.text;
+        EXPECT_EQ(problems,
+                  c.problem ? std::vector<std::string>{c.problem} : std::vector<std::string>{})
+            << c.text;
+    }
+}
+
+TEST(Settings, WhatTheSchoolFixesNoLaterLayerChanges) {
+    Settings settings;
+    std::vector<std::string> problems;
+    ReadSettingsText("scale = 2\n[obbligatorio]\nkiosk = sì\nFolder = /srv/classe/3B\n",
+                     "/etc/quorvel/quorvel.conf", HOME, settings, problems, SettingsLayer::System);
+    ReadSettingsText("KIOSK = no\nfolder = ~/Musica\nscale = 1\n", "~/.config/quorvel/quorvel.conf",
+                     HOME, settings, problems);
+    EXPECT_EQ(ProgramFlags(settings), (std::vector<std::string>{"--scale", "1", "--kiosk"}));
+    EXPECT_EQ(settings.folder, "/srv/classe/3B");
+    EXPECT_TRUE(IsFixed(settings, "Kiosk"));
+    EXPECT_FALSE(IsFixed(settings, "scale"));
+    const std::string fixed = "la scuola l'ha fissata ([obbligatorio] nel file di sistema)";
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  "~/.config/quorvel/quorvel.conf, riga 1 (KIOSK = no): " + fixed,
+                  "~/.config/quorvel/quorvel.conf, riga 2 (folder = ~/Musica): " + fixed}));
+    std::string error;
+    EXPECT_FALSE(ApplySetting(settings, "kiosk", "no", HOME, error));
+    EXPECT_EQ(error, fixed);
+}
+
+TEST(Settings, TwoThousandBadLinesAndA140KbLineMakeANoticeOfFive) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "colore" + std::to_string(i) + " = blu\n";
+    text += "scale = " + std::string(140 * 1024, '9') + "\n";
+    Settings settings;
+    std::vector<std::string> problems;
+    ReadSettingsText(text, "/etc/quorvel/quorvel.conf", HOME, settings, problems);
+    ASSERT_EQ(problems.size(), 2001u);
+    EXPECT_LT(problems.back().size(), 200u) << "the long line named in its first characters";
+    const std::string notice = ProblemsText(problems);
+    EXPECT_EQ(notice.substr(notice.rfind("\n\n")), "\n\ne altri 1996");
+    EXPECT_EQ(std::count(notice.begin(), notice.end(), '\n'), 12);
+    EXPECT_LT(notice.size(), 1000u);
+    EXPECT_EQ(ProblemsText({"a", "b"}), "\n\na\n\nb");
 }
 
 TEST(Settings, WhereTheFilesAre) {
