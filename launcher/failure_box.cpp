@@ -30,12 +30,11 @@ bool WantsBox() {
 }
 
 std::string ProblemsText(const std::vector<std::string>& problems) {
-    constexpr std::size_t NAMED = 5;
     std::string text;
-    for (std::size_t i = 0; i < problems.size() && i < NAMED; ++i)
+    for (std::size_t i = 0; i < problems.size() && i < NAMED_PROBLEMS; ++i)
         text += "\n\n" + problems[i];
-    if (problems.size() > NAMED)
-        text += "\n\ne altri " + std::to_string(problems.size() - NAMED);
+    if (problems.size() > NAMED_PROBLEMS)
+        text += "\n\ne altri " + std::to_string(problems.size() - NAMED_PROBLEMS);
     return text;
 }
 

@@ -17,8 +17,12 @@ constexpr const char* FAILURE_VARIABLE = "QUORVEL_LAUNCHER_FAILURE";
 // True where standard error is not a terminal and there is a display to show a box on.
 bool WantsBox();
 
-// The problems as a box shows them, each after a blank line: the first five, then how many more,
-// so that the text always fits the environment it travels in and the box the screen.
+// How many problems a notice names (and standard error), then how many more there are, so that
+// the text always fits the environment it travels in and the box the screen.
+constexpr std::size_t NAMED_PROBLEMS = 5;
+
+// The problems as a box shows them, each after a blank line: the first NAMED_PROBLEMS, then
+// "e altri N".
 std::string ProblemsText(const std::vector<std::string>& problems);
 
 // Runs the program to show text (UTF-8) as a failure and waits until the box is closed.

@@ -416,8 +416,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> problems;
     const int status =
         ResolveSettings(command, context.installation->prefix, home, settings, problems, error);
-    for (const std::string& problem : problems)
-        Say(problem);
+    // As many as a notice names: a file of 2,000 bad lines is one mistake, not 2,000.
+    for (std::size_t i = 0; i < problems.size() && i < NAMED_PROBLEMS; ++i)
+        Say(problems[i]);
+    if (problems.size() > NAMED_PROBLEMS)
+        Say("e altri " + std::to_string(problems.size() - NAMED_PROBLEMS));
     context.problems = problems;
     if (status != 0)
         return context.Fail(status, error);
