@@ -538,15 +538,16 @@ def message_box(probe, shots):
 
 
 def quit_request(probe, shots):
-    """A request to quit (SIGTERM, which SDL turns into its quit event) ends the dialog as its
-    cancel does, with status 0."""
+    """A request to quit (SIGTERM, as a session's logout sends it) ends the program at once, by
+    the signal's own meaning: SDL's handlers, which would turn it into a quit event that a
+    kiosk's window ignores as it ignores a window manager's close, are off."""
     with Xvfb(1024, 768) as xvfb, tempfile.TemporaryDirectory() as work:
         with Session(probe, xvfb, work) as s:
             s.process.send_signal(signal.SIGTERM)
             status, _, err = s.end()
             check(err == "", f"printed {err!r}")
-            check(status == 0, f"quit ended with status {status}")
-            check(s.lines()[-2:] == ["CANCEL", "END 2"], f"log ends {s.lines()[-2:]}")
+            check(status == -signal.SIGTERM, f"quit ended with status {status}")
+            check("CANCEL" not in s.lines(), f"log ends {s.lines()[-2:]}")
 
 
 def no_display(probe, shots):
