@@ -2,11 +2,29 @@
 // The names of the kept compositions' files.
 #include "class_folder/kept_files.h"
 
+#include <cstdint>
+
 namespace {
 
 bool KeptAsItIs(char c, bool first) {
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     return alnum || c == '_' || c == '-' || (c == '.' && !first);
+}
+
+// A name of the folder stays well within the 255 bytes a file system allows: past this, the
+// first part of it and a digest of the whole login name, so that it stays the name's own.
+constexpr std::size_t LONGEST_FOLDER_NAME = 96;
+constexpr std::size_t KEPT_PART = 72;
+
+std::string Digest(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a: names, not an attacker's choice
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string digits;
+    for (int shift = 60; shift >= 0; shift -= 4)
+        digits += HEX[(hash >> shift) & 15];
+    return digits;
 }
 
 }  // namespace
@@ -23,7 +41,12 @@ std::string UserFolderName(std::string_view login) {
             folder += {'%', HEX[byte >> 4], HEX[byte & 15]};
         }
     }
-    return folder;
+    if (folder.size() <= LONGEST_FOLDER_NAME)
+        return folder;
+    std::size_t cut = KEPT_PART;  // never inside a %XX
+    while (cut > 0 && (folder[cut - 1] == '%' || (cut > 1 && folder[cut - 2] == '%')))
+        --cut;
+    return folder.substr(0, cut) + "~" + Digest(login);
 }
 
 std::string KeptScoreFile(std::string_view login, std::string_view sceneFile) {

@@ -11,7 +11,8 @@ constexpr std::string_view KEPT_SCORES_FOLDER = "partiture";
 
 // The login name as one folder name that cannot leave partiture/: letters, digits, '.', '_'
 // and '-' as they are, every other byte (and a leading dot) as %XX, so that two names never
-// share a folder. Empty for an empty name.
+// share a folder; a name that makes more than 96 bytes so is shortened to its first part, '~'
+// and a digest of the whole name. Empty for an empty name.
 std::string UserFolderName(std::string_view login);
 
 // partiture/USER/SCENE.txt for a scene's file base name (MARE); empty without a login name.

@@ -4,6 +4,7 @@
 // file of the user and the scene and where the platform shows it.
 #include <gtest/gtest.h>
 
+#include "class_folder/kept_files.h"
 #include "editor_fixture.h"
 #include "score/score_code.h"
 
@@ -138,6 +139,23 @@ TEST_F(ScoreKeepingTest, ALoginNameNeverLeavesTheFolderOfKeptWork) {
         ASSERT_EQ(files.files.size(), 1u);
         EXPECT_EQ(files.files.begin()->first, c.file);
     }
+}
+
+TEST(KeptFiles, ALoginNameTooLongForAFolderIsShortenedAndStaysItsOwn) {
+    const std::string a = std::string(300, 'a');
+    const std::string b = std::string(299, 'a') + "b";
+    const std::string spaced = std::string(70, 'x') + std::string(230, ' ');
+    for (const std::string& login : {a, b, spaced}) {
+        const std::string folder = UserFolderName(login);
+        EXPECT_LE(folder.size(), 96u) << folder;
+        EXPECT_EQ(folder.find('/'), std::string::npos);
+        EXPECT_EQ(folder.substr(folder.rfind('~') + 1).size(), 16u) << folder;
+    }
+    EXPECT_NE(UserFolderName(a), UserFolderName(b));
+    EXPECT_EQ(UserFolderName(a).substr(0, 72), std::string(72, 'a'));
+    EXPECT_EQ(UserFolderName(spaced).substr(70, 1), "~")
+        << "never inside a %XX: " << UserFolderName(spaced);
+    EXPECT_EQ(UserFolderName(std::string(96, 'a')), std::string(96, 'a'));
 }
 
 TEST_F(ScoreKeepingTest, ACodeReopensTheScoreAsItWasLeftWithNothingToUndo) {
