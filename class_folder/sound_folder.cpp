@@ -182,8 +182,17 @@ fs::path SoundFolder::InstalledOf(const SoundName& sound) const {
     return m_installed / (std::string(sound.base) + ".WAV");
 }
 
-bool SoundFolder::Prepare(std::vector<std::string>& problems) const {
+bool SoundFolder::Prepare(std::vector<std::string>& problems, bool makeParents) const {
     std::error_code ec;
+    // A class folder on a server whose share is not there: nothing made on the local disk in
+    // its place, and the likely reason said.
+    const fs::path parent = m_folder.parent_path();
+    struct stat above;
+    if (!makeParents && lstat(parent.c_str(), &above) != 0 && errno == ENOENT) {
+        problems.push_back("la cartella " + parent.string() +
+                           " non c'è: la condivisione non è montata?");
+        return false;
+    }
     fs::create_directories(m_folder, ec);
     std::error_code statError;
     if (!fs::is_directory(m_folder, statError)) {

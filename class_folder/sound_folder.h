@@ -42,7 +42,9 @@ public:
     // those it could not put in place, one for the program's sounds that another account's
     // files hold and only that account brings up to date); a false return (also: not one of
     // the sounds could be placed) has its reason as the last line.
-    bool Prepare(std::vector<std::string>& problems) const;
+    // makeParents: the folders above it may be made too (the user's own music folder); else a
+    // folder above that is not there is named as a share that may not be mounted.
+    bool Prepare(std::vector<std::string>& problems, bool makeParents = true) const;
 
     SoundState StateOf(const SoundName& sound) const;
     // How long the sound's file plays, for an own file; nothing when it cannot be read.

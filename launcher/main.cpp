@@ -429,7 +429,7 @@ int main(int argc, char** argv) {
                                : fs::path(settings.folder);
     const SoundFolder folder(place, context.installation->sounds);
     std::vector<std::string> folderProblems;
-    const bool usable = folder.Prepare(folderProblems);
+    const bool usable = folder.Prepare(folderProblems, settings.folder.empty());
     if (!usable)
         return context.Fail(kFailureStatus, folderProblems.back());
     for (const std::string& problem : folderProblems) {

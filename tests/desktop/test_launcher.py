@@ -184,6 +184,13 @@ def test():
             assert started(record) is None, label
     os.chmod(shut, 0o755)
 
+    # A class folder on a share that is not mounted: named as such, and nothing made in its place.
+    share = os.path.join(installed.temp_folder("quorvel-mnt-"), "server")
+    out = tree.run("--folder", os.path.join(share, "3B"), "--list", home=home)
+    assert out.returncode == 1, out
+    assert out.stderr == f"quorvel: la cartella {share} non c'è: la condivisione non è montata?\n"
+    assert not os.path.exists(share)
+
     # A command whose job is to print fails when its output cannot be written.
     for args in (["--help"], ["--version"], ["--list"]):
         with open("/dev/full", "w") as full:
