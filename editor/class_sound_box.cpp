@@ -184,10 +184,13 @@ void CClassSoundBox::Offer(std::vector<float> samples, bool longer, const std::s
     m_candidate = soundimport::MakeWavFile(shaped.samples);
     m_shownSamples = shaped.samples.size();
     const std::string length = soundimport::SecondsText(SecondsOf(shaped.samples.size()));
+    const std::string longest =
+        soundimport::SecondsText(soundimport::LongestSeconds(soundimport::SoundKind::Effect));
     Say(from + ": " + length + " s. " +
-        (shaped.cut ? "Era più lungo: ne ho tenuto i primi " + length +
-                          " s, quanto può durare "
-                          "un suono. "
+        (shaped.cut ? "Era più lungo di " + longest +
+                          " s, quanto può durare un suono: ne ho "
+                          "tenuto i primi " +
+                          longest + " s. "
                     : "") +
         "Ascolta per sentirlo, Usa per metterlo sull'icona.");
     m_dialog.PreviewSamples(std::span<const std::uint8_t>(m_candidate).subspan(WAV_HEADER_BYTES));

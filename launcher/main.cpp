@@ -265,8 +265,9 @@ int Import(const SoundFolder& folder, const std::string& file, const SoundName& 
     }
     std::printf("%s.WAV (%s) è ora il suono della classe\n", sound.base, sound.italian);
     if (shaped.cut)
-        std::printf("Il file era più lungo: ne ho tenuto i primi %s s\n",
-                    SecondsText(shaped.samples.size() / PROGRAM_RATE).c_str());
+        std::printf("Il file era più lungo di %s s, quanto può durare: ne ho tenuto i primi %s s\n",
+                    SecondsText(LongestSeconds(kind)).c_str(),
+                    SecondsText(LongestSeconds(kind)).c_str());
     if (!aside.empty())
         std::printf("Il suono di prima è in %s\n", aside.c_str());
     return 0;

@@ -117,6 +117,10 @@ std::vector<std::uint8_t> MakeWavFile(std::span<const float> samples) {
     return file;
 }
 
+double LongestSeconds(SoundKind kind) {
+    return (kind == SoundKind::Ambience ? MAX_AMBIENCE_SAMPLES : MAX_EFFECT_SAMPLES) / PROGRAM_RATE;
+}
+
 std::string SecondsText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", seconds);

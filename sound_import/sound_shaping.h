@@ -53,6 +53,9 @@ ShapedSound ShapeSound(std::vector<float> decoded, SoundKind kind, bool longer =
 // The whole file as the program reads it: the 44-byte header, then the dithered 8-bit samples.
 std::vector<std::uint8_t> MakeWavFile(std::span<const float> samples);
 
+// The longest a sound of the kind is kept, in seconds: past it a longer one is cut.
+double LongestSeconds(SoundKind kind);
+
 // Seconds with one decimal and a decimal comma, as the Italian messages give a sound's length.
 std::string SecondsText(double seconds);
 

@@ -157,7 +157,10 @@ TEST_F(ClassSoundBoxTest, ASecondAltRStopsAndTheLimitStopsByItself) {
     backend.Then([&] {
         EXPECT_FALSE(box.IsRecording());
         EXPECT_EQ(backend.CapturesOpen(), 0);
-        EXPECT_TRUE(Says(box, "Era più lungo")) << box.Status();
+        EXPECT_TRUE(Says(box,
+                         "Era più lungo di 6,0 s, quanto può durare un suono: ne ho "
+                         "tenuto i primi 6,0 s."))
+            << box.Status();
         AltKey('U');
     });
     EXPECT_EQ(box.DoModal(), IDOK);
