@@ -18,6 +18,10 @@ constexpr int ITERATIONS = 6000;
 constexpr std::uint8_t AMBIENCE = 140;  // +12, looping throughout
 constexpr std::uint8_t FIRST = 200;     // +72
 constexpr std::uint8_t REFILL = 170;    // +42
+// Between periods the audio thread waits, as a device's does, and the program's thread waits for
+// them without spinning: a thread that spins on the lock or yields to other work on the machine
+// gets the lock or the core back only after many scheduler turns.
+constexpr auto PERIOD_PAUSE = std::chrono::microseconds(50);
 
 // Every sum the audio thread may hear: the ambience alone or with one of the two fills.
 bool Expected(std::uint8_t sample) {
@@ -65,6 +69,7 @@ TEST(SoundDeviceThreads, AudioThreadMixesWhileTheProgramChangesBuffers) {
                     louder.fetch_add(1);
             }
             periods.fetch_add(1);
+            std::this_thread::sleep_for(PERIOD_PAUSE);
         }
     });
     // Lets the audio thread mix some whole periods; a deadline, not a timing.
@@ -74,7 +79,7 @@ TEST(SoundDeviceThreads, AudioThreadMixesWhileTheProgramChangesBuffers) {
         while (periods.load() < target) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            std::this_thread::yield();
+            std::this_thread::sleep_for(PERIOD_PAUSE);
         }
         return true;
     };
