@@ -201,7 +201,9 @@ def road(display, shots=SHOTS, scale=1):
     folder = tempfile.mkdtemp(prefix="quorvel-road-")
     try:
         prepare_folder(folder)
-        program = harness.Program(display, folder=folder, copy_sounds=False, scale=scale)
+        # The sound at about eleven times real time: the road waits for whole loops of it.
+        program = harness.Program(display, folder=folder, copy_sounds=False, scale=scale,
+                                  extra_env={"SDL_DISKAUDIODELAY": "2"})
         program.wait_window()
         r = Road(display, program, shots)
         ambience = wav_data(os.path.join(folder, "MARE.WAV"))
@@ -358,5 +360,4 @@ def main(display):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "import", "convert", "xdpyinfo", "setpriv")
-    os.environ.setdefault("SDL_DISKAUDIODELAY", "23")  # one period of 256 frames: real time
     harness.run(main)

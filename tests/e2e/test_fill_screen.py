@@ -142,5 +142,4 @@ def test(display):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "import", "convert", "xdpyinfo")
-    os.environ.setdefault("SDL_DISKAUDIODELAY", "23")
     harness.run(test, width=SCREEN[0], height=SCREEN[1])

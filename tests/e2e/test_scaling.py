@@ -84,5 +84,4 @@ def test(display):
 
 if __name__ == "__main__":
     harness.require("Xvfb", "xdotool", "import", "convert", "xdpyinfo")
-    os.environ.setdefault("SDL_DISKAUDIODELAY", "23")
     harness.run(test, width=2048, height=1536)
