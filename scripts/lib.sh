@@ -43,8 +43,9 @@ install_npm_packages() {
     (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 }
 
+# Configures the build and builds the targets named (all of them where none is).
 build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUORVEL_DEBUG_INFO="${QUORVEL_DEBUG_INFO:-ON}" >/dev/null
-    cmake --build "$BUILD"
+    cmake --build "$BUILD" ${1:+--target "$@"}
 }
