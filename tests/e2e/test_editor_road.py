@@ -156,8 +156,9 @@ class Audio:
     def wait_past(self, position, what):
         harness.wait_for(what, lambda: self.size() > position, deadline=2 * harness.DEADLINE)
 
-    def residual(self):
-        """The output less the ambience (centred on 128), from where the ambience is found."""
+    def residual(self, since=0):
+        """The output less the ambience (centred on 128), from where the ambience is found (or
+        from since, where that is later: the bytes before are left 0)."""
         with open(self.path, "rb") as f:
             out = f.read()
         probe = loud_part(self.ambience, 2048)
@@ -166,9 +167,32 @@ class Audio:
         start = at - probe
         length = len(self.ambience)
         rest = bytearray(len(out))
-        for i in range(max(start, 0), len(out)):
+        for i in range(max(start, since, 0), len(out)):
             rest[i] = max(0, min(255, out[i] - self.ambience[(i - start) % length] + 128))
         return bytes(rest), max(start, 0)
+
+    # The output is watched for what a click makes, not waited for by a count of bytes from when
+    # the click was sent: on a busy machine the program may take the click a good part of a loop
+    # later.
+    def wait_heard(self, piece, since, what):
+        """Waits until the piece is added to the ambience somewhere after since; where."""
+        return harness.wait_for(what, lambda: self.residual(since)[0].find(piece, since) + 1,
+                                deadline=2 * harness.DEADLINE, interval=0.2) - 1
+
+    def wait_alone(self, since, what):
+        """Waits until the output after since ends in a whole loop of the ambience alone."""
+        length = len(self.ambience)
+
+        def alone():
+            with open(self.path, "rb") as f:
+                out = f.read()
+            at = out.find(self.ambience[:4000])
+            s = len(out) - length
+            if at < 0 or s < max(since, at):
+                return False
+            o = (s - at) % length
+            return out[s:] == self.ambience[o:] + self.ambience[:o]
+        harness.wait_for(what, alone, deadline=2 * harness.DEADLINE, interval=0.2)
 
 
 
@@ -218,11 +242,8 @@ def road(display, shots=SHOTS, scale=1):
         r.wait_screen("the effect's name", lambda s: sum(
             r.shows(s, x, y, TEXT) for y in range(320, 335) for x in range(61, 192)) > 10, "pick")
         lion = wav_data(os.path.join(folder, "LION.WAV"))
-        audio.wait_past(before_pick + len(lion) + RATE, "the preview to play out")
-        rest, _ = audio.residual()
         probe = loud_part(lion, 1000)
-        found = rest.find(lion[probe:probe + 1000], before_pick)
-        assert found >= 0, "the preview is not in the audio output"
+        audio.wait_heard(lion[probe:probe + 1000], before_pick, "the preview in the audio output")
 
         # Into slot 0 by double click; its name is centred in it.
         program.click(400, 140, repeat=2)
@@ -249,23 +270,20 @@ def road(display, shots=SHOTS, scale=1):
         slots[0] = (LEONESSA[1], *geometry[0])
         slots[3] = (CANE[1], *geometry[3])
 
-        # Listen: the tracks join the ambience; Stop: the ambience alone again.
-        listen_at = audio.size()
-        program.click(30, 30)
-        audio.wait_past(listen_at + 2 * len(ambience) + RATE, "a loop of Listen")
-        stop_at = audio.size()
-        program.click(80, 30)
-        audio.wait_past(stop_at + 2 * RATE, "the audio after Stop")
-        rest, _ = audio.residual()
+        # Listen: the tracks join the ambience; Stop: the ambience alone again (a whole loop of
+        # it, as slot 0's track is heard somewhere in every loop).
         track0 = [128] * len(ambience)
         start = int((geometry[0][0] - 344) / 436 * float(len(ambience)))
         for i in range(int((geometry[0][1] - geometry[0][0]) / 436 * float(len(ambience)))):
             track0[start + i] = lion[i % len(lion)]
         probe = start + loud_part(bytes(track0[start:]), 1000)
-        heard = rest.find(bytes(track0[probe:probe + 1000]), listen_at)
-        assert 0 <= heard < stop_at, "slot 0's track is not in the audio output of Listen"
-        after_stop = rest[stop_at + RATE:stop_at + 2 * RATE]
-        assert after_stop == bytes([128]) * len(after_stop), "the tracks still play after Stop"
+        listen_at = audio.size()
+        program.click(30, 30)
+        audio.wait_heard(bytes(track0[probe:probe + 1000]), listen_at,
+                         "slot 0's track in the audio output of Listen")
+        stop_at = audio.size()
+        program.click(80, 30)
+        audio.wait_alone(stop_at, "a whole loop of the ambience alone after Stop")
 
         # Record: the file is the mix of the slots at their places on the screen.
         program.click(150, 30)
