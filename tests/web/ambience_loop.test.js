@@ -118,10 +118,11 @@ const LATE_QUANTA_ALLOWED = 1 / 20;
 // lasting 1 / step frames: every frame must be the stream at its place, held by the script
 // node or, at the browser's own rate, interpolated by the loop node, or be in a silent render
 // quantum the browser put in, after which the stream goes on that much later. What it found
-// (frames of each kind, silent quanta as gaps), or null where the output leaves the stream.
+// (frames of each kind, silent quanta as gaps), and the frame where the output leaves the
+// stream (left, with the stream's sample there), null where it never does.
 function follow(output, tap, step, from) {
   const level = (i) => (tap[i] - 128) / 128;
-  const kinds = {held: 0, interpolated: 0, gaps: 0};
+  const kinds = {held: 0, interpolated: 0, gaps: 0, left: null};
   let at = from;
   for (let k = Math.max(0, from); k < output.length; ++k) {
     const place = (k - at) * step, i = Math.floor(place);
@@ -139,7 +140,7 @@ function follow(output, tap, step, from) {
       while (gap > k - 127 && output[gap - 1] === 0)
         --gap;
       if (!output.subarray(gap, gap + 128).every((w) => w === 0))
-        return null;
+        return {...kinds, left: k, sample: i};
       ++kinds.gaps;
       at += 128;
       k = gap + 127;
@@ -238,7 +239,8 @@ test('only the ambience: no callback runs, and the output is the mixer\'s stream
          // The output begins with silence, then goes out as the stream, to what it has played.
          const from = output.findIndex((v) => v !== 0) - tap.findIndex((v) => v !== 128);
          const kinds = follow(output, tap, 1, from);
-         assert.ok(kinds, 'the output is the stream, every sample in place');
+         assert.strictEqual(kinds.left, null, 'the output is the stream, every sample in place: ' +
+                                              JSON.stringify(kinds));
          assert.ok(kinds.held > catClicked + cat.length, 'the output heard past the cat');
          await fewSilentQuanta(kinds, read);
          assert.deepStrictEqual(page.errors, []);
@@ -266,9 +268,12 @@ test('at the browser\'s own rate the loop plays the stream at its pitch and leve
     // The frame that plays the stream's first sample, from the first one heard.
     const heard = tap.findIndex((v) => v !== 128);
     const near = output.findIndex((v) => v !== 0) - Math.ceil(heard / step);
+    // Of the starts, the one the output follows farthest.
+    const farther = (a, b) => (a.left === null || (b.left !== null && a.left >= b.left) ? a : b);
     const kinds = [near - 1, near, near + 1].map((from) => follow(output, tap, step, from))
-                      .find((k) => k);
-    assert.ok(kinds, 'every frame is the stream, held or interpolated, in place');
+                      .reduce(farther);
+    assert.strictEqual(kinds.left, null, 'every frame is the stream, held or interpolated, in ' +
+                                         `place: ${JSON.stringify(kinds)}`);
     assert.ok(kinds.interpolated > outRate, `the loop heard (${JSON.stringify(kinds)})`);
     assert.ok(kinds.held > outRate, `the script node heard (${JSON.stringify(kinds)})`);
     await fewSilentQuanta(kinds, read);
