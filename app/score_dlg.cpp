@@ -24,6 +24,7 @@ const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
     {WM_COMMAND, ID_AMBIENCE, &CScoreDlg::OnAmbience},
     {WM_KEYDOWN, 0, &CScoreDlg::OnKeyDown},
     {WM_ACCESSIBLE_ACTION, 0, &CScoreDlg::OnItemAction},
+    {WM_FRAME, 0, &CScoreDlg::OnFrame},
 };
 
 CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {

@@ -12,6 +12,7 @@
 
 #include "audio/wav_format.h"
 #include "catalogue/catalogue.h"
+#include "editor/playback_view.h"
 #include "framework/sound_device.h"
 #include "framework/sound_format.h"
 #include "framework/wnd.h"
@@ -150,6 +151,16 @@ public:
     // ---- editor
     void OnPaint();
     void DrawSeparator(CDC& dc);
+    // The slots of the tracks in `tracks` (a bit per track) and their labels, in the look's
+    // colours; those in `lit` (a bit per slot) with the lit fill and a bold label.
+    void PaintSlots(CDC& dc, std::uint32_t tracks, std::uint32_t lit, const CSlotLook& look);
+    // ---- the score made visible while it plays
+    // A frame of the display: the playhead and the lit slots follow the audio clock.
+    void OnFrame();
+    // The playhead and lit slots for a sample of the loop being heard.
+    void ShowPlayback(std::uint32_t sample);
+    // The colours the presentation shows the slots in now.
+    CSlotLook SlotLook() const { return DEFAULT_SLOT_LOOK; }
     std::int32_t FindRegion(std::int32_t first, std::int32_t last, CPoint point) const;
     void OnLButtonDown(std::uint32_t flags, CPoint point);
     void OnLButtonUp(std::uint32_t flags, CPoint point);
@@ -215,6 +226,11 @@ public:
     std::array<CRect*, REGION_COUNT> m_pRegions{};
     std::string m_sKeptCode;  // the code of the score as kept last, or as it started
     std::int32_t m_bAmbienceHeard = 1;
+    // While the score plays: where each slot was laid, its effect then, and what shows it.
+    SoundingRanges m_sounding{};
+    std::array<std::int32_t, SLOT_COUNT> m_nPlayingEffects{};
+    CPlayheadOverlay m_playhead;
+    CLitSlotsOverlay m_litSlots{*this};
     std::unique_ptr<CWaveClip> m_pAmbienceClip;  // kept for the run, to be heard again
     bool m_bToldNotKept = false;                 // that the work cannot be kept, said once a run
     std::unique_ptr<CKeptText> m_pKeptText;      // the user's kept file of the scene, held
@@ -254,9 +270,12 @@ private:
     };
     CKeyStep m_keyStep;
     // Copies a slot's clip, repeated to fill its length, into a block: stores for a track,
-    // half-amplitude mixes for a recording.
-    void LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundBytes,
-                      std::span<std::uint8_t> block, bool mix);
+    // half-amplitude mixes for a recording. Returns the samples of the block it wrote.
+    CSoundingRange LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundBytes,
+                                std::span<std::uint8_t> block, bool mix);
+    // The playhead and the lit slots shown over the score from Listen to Stop.
+    void StartPlaybackView(const SoundingRanges& sounding);
+    void StopPlaybackView();
 
     static const MessageMapEntry<CScoreDlg> messageMap[];
 };

@@ -6,8 +6,8 @@
 #include "app/score_dlg.h"
 #include "audio/wave_clip.h"
 
-void CScoreDlg::LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundBytes,
-                             std::span<std::uint8_t> block, bool mix) {
+CSoundingRange CScoreDlg::LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundBytes,
+                                       std::span<std::uint8_t> block, bool mix) {
     const double length = static_cast<double>(backgroundBytes);
     const auto start = static_cast<std::int64_t>(slot.dStartFraction * length);
     const WavFileName name(m_apszEffectFiles[slot.nEffect]);
@@ -21,7 +21,9 @@ void CScoreDlg::LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundByte
     const std::int64_t first = std::max<std::int64_t>(start, 0);
     const std::int64_t last = std::min<std::int64_t>(start + std::max<std::int64_t>(count, 0),
                                                      static_cast<std::int64_t>(block.size()));
+    CSoundingRange laid;
     if (clipBytes > 0 && first < last) {
+        laid = {first, last};
         std::int64_t p = (first - start) % clipBytes;
         // One run per repeat of the clip, up to the clip's end or the slot's.
         for (std::int64_t at = first; at < last; p = 0) {
@@ -37,4 +39,5 @@ void CScoreDlg::LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundByte
         }
     }
     m_pCurrentClip.reset();
+    return laid;
 }

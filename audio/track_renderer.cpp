@@ -9,6 +9,7 @@ void CScoreDlg::PlayScore() {
     if (m_bPlaying == 1)
         StopTracks();
     CreateBuffers(BUF_TRACK0, BUF_TRACK3 + 1, m_dwBackgroundBytes);
+    m_sounding = {};
     for (std::int32_t t = 0; t < TRACK_COUNT; ++t) {
         RenderTrack(t);
         if (CSoundBuffer* track = m_pSoundBuffers[BUF_TRACK0 + t])
@@ -16,9 +17,15 @@ void CScoreDlg::PlayScore() {
     }
     m_bPlaying = 1;
     // Started one right after the other, after all are rendered, so that they run in step.
-    for (std::int32_t t = 0; t < TRACK_COUNT; ++t)
-        if (CSoundBuffer* track = m_pSoundBuffers[BUF_TRACK0 + t])
+    bool started = false;
+    for (std::int32_t t = 0; t < TRACK_COUNT; ++t) {
+        if (CSoundBuffer* track = m_pSoundBuffers[BUF_TRACK0 + t]) {
             track->Play(0, 0, DSBPLAY_LOOPING);
+            started = true;
+        }
+    }
+    if (started)
+        StartPlaybackView(m_sounding);
     Announce("Ascolto");
 }
 
@@ -35,13 +42,20 @@ std::int32_t CScoreDlg::RenderTrack(std::int32_t t) {
     std::fill_n(render.get(), renderBytes, std::uint8_t{128});
     const std::span<std::uint8_t> block(render.get(), renderBytes);
     // Column 1 after column 0: where the two overlap, its samples replace the other's.
-    for (std::int32_t s = 2 * t; s <= 2 * t + 1; ++s)
-        if (m_slots[s].nEffect >= 0)
-            LoadSlotInto(m_slots[s], length, block, false);
+    SoundingRanges laid{};
+    for (std::int32_t s = 2 * t; s <= 2 * t + 1; ++s) {
+        if (m_slots[s].nEffect >= 0) {
+            laid[s] = LoadSlotInto(m_slots[s], length, block, false);
+            laid[s].last = std::min<std::int64_t>(laid[s].last, length);  // the slack is not heard
+            m_nPlayingEffects[s] = m_slots[s].nEffect;
+        }
+    }
     std::uint8_t *region1 = nullptr, *region2 = nullptr;
     std::uint32_t size1 = 0, size2 = 0;
     if (!track->Lock(0, length, &region1, &size1, &region2, &size2, 0))
         return 0;
+    m_sounding[2 * t] = laid[2 * t];
+    m_sounding[2 * t + 1] = laid[2 * t + 1];
     std::copy_n(render.get(), length, region1);
     track->Unlock(region1, size1, region2, size2);
     return 1;
@@ -63,5 +77,6 @@ void CScoreDlg::StopTracks() {
         track->Release();
         track = nullptr;
     }
+    StopPlaybackView();
     m_bPlaying = 0;
 }

@@ -27,26 +27,44 @@ void CScoreDlg::OnPaint() {
         dc.LineTo({area.right, area.top + ROW_HEIGHT * k});
     }
 
-    CPen slotPen(PS_SOLID, 1, RGB(0, 0, 0));
-    CBrush slotBrush(SLOT_FILL_COLOUR);
+    PaintSlots(dc, (1u << TRACK_COUNT) - 1, 0, DEFAULT_SLOT_LOOK);
+
+    DrawSeparator(dc);
+    Default();
+}
+
+void CScoreDlg::PaintSlots(CDC& dc, std::uint32_t tracks, std::uint32_t lit,
+                           const CSlotLook& look) {
+    const auto painted = [&](std::int32_t s) { return (tracks & (1u << (s / 2))) != 0; };
+    const auto isLit = [&](std::int32_t s) { return (lit & (1u << s)) != 0; };
+    CPen slotPen(PS_SOLID, 1, look.outline);
+    CBrush slotBrush(look.fill);
+    CBrush litBrush(look.litFill);
     CPen* oldPen = dc.SelectObject(&slotPen);
     CBrush* oldBrush = dc.SelectObject(&slotBrush);
     // In region order: where slots overlap, the later one lies on top.
-    for (std::int32_t r = REGION_SLOT_FIRST; r < REGION_COUNT; ++r)
-        dc.Rectangle(*m_pRegions[r]);
+    for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
+        if (!painted(s))
+            continue;
+        dc.SelectObject(isLit(s) ? &litBrush : &slotBrush);
+        dc.Rectangle(*m_pRegions[REGION_SLOT_FIRST + s]);
+    }
     dc.SelectObject(oldBrush);
     dc.SelectObject(oldPen);
 
-    CFont labelFont;
-    labelFont.CreateFont(14, 0, 0, 0, FW_MEDIUM, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+    CFont labelFont, litFont;
+    for (auto [font, weight] : {std::pair{&labelFont, FW_MEDIUM}, std::pair{&litFont, FW_BOLD}})
+        font->CreateFont(14, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
                          "Verdana (Occidentale)");
     CFont* oldFont = dc.SelectObject(&labelFont);
-    dc.SetTextColor(RGB(255, 255, 255));
+    dc.SetTextColor(look.label);
+    const CRect& area = *m_pScoreArea;
     for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
         const ScoreSlot& slot = m_slots[s];
-        if (slot.nEffect < 0)
+        if (slot.nEffect < 0 || !painted(s))
             continue;
+        dc.SelectObject(isLit(s) ? &litFont : &labelFont);
         const char* name = m_apszEffectNames[slot.nEffect];
         const CSize extent = dc.GetTextExtent(name);
         // Centred on the committed place, which a drag in progress has not moved yet.
@@ -54,9 +72,6 @@ void CScoreDlg::OnPaint() {
                    area.top + ROW_HEIGHT * (s / 2) + (ROW_HEIGHT - extent.cy) / 2, name);
     }
     dc.SelectObject(oldFont);
-
-    DrawSeparator(dc);
-    Default();
 }
 
 void CScoreDlg::DrawSeparator(CDC& dc) {

@@ -53,6 +53,10 @@ public:
     virtual bool NextMessage(CMessage& message, bool wait) = 0;
     // Shows what changed of the framebuffer.
     virtual void Present(const CSurface& screen, const CRect& changed) = 0;
+    // While on, a wait of NextMessage also ends at each frame the display is ready for, with
+    // WM_FRAME (never more than one waiting), so that what moves by itself (the playhead) keeps
+    // the display's pace; off, the waits are for input alone.
+    virtual void RequestFrames(bool on) { (void)on; }
     virtual void SetCursor(CursorHandle cursor) = 0;
     // CSS pixels per client pixel where fingers touch the picture (a CSS pixel is about a
     // quarter of a millimetre on any screen); 1 where nothing is touched.

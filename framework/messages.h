@@ -36,6 +36,9 @@ enum : std::uint32_t {
     // framework/accessible_items.h.
     WM_ACCESSIBLE_ACTION = 0x8002,
     WM_ACCESSIBLE_FOCUS = 0x8003,
+    // The framework's own: the display is ready for the next frame, while the window asked for
+    // frames (CDialog::RequestFrames).
+    WM_FRAME = 0x8004,
 };
 
 // Key-state flags of a mouse message.

@@ -528,6 +528,10 @@ void CDialog::Announce(std::string_view text) {
     m_announcements.emplace_back(text);
 }
 
+void CDialog::RequestFrames(bool on) {
+    AfxGetApp()->Backend().RequestFrames(on);
+}
+
 // ---- device contexts of a window
 
 CPaintDC::CPaintDC(CWnd* window)

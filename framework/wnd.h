@@ -211,6 +211,8 @@ public:
     // dialog as WM_KEYDOWN, and Esc takes the focus out; outside the groups Enter and Esc are
     // IDOK and IDCANCEL.
     CKeyboardFocus& KeyboardFocus() { return m_focus; }
+    // WM_FRAME at the display's pace while on (CBackend::RequestFrames).
+    void RequestFrames(bool on);
     // The box open over the dialog, which describes its own items; null when there is none.
     void SetOpenBox(CModalBox* box) { m_openBox = box; }
     CModalBox* OpenBox() const { return m_openBox; }

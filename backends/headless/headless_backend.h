@@ -61,6 +61,7 @@ public:
     bool ChooseSoundFile() override { return m_picker; }
     CClassSoundStore* ClassSounds() override { return m_classSounds; }
     void AnnounceText(std::string_view text) override { m_announcements.emplace_back(text); }
+    void RequestFrames(bool on) override { m_framesRequested = on; }
     void SetAccessibleItems(const CAccessibleItems& items) override {
         m_items = items;
         ++m_itemUpdates;
@@ -109,6 +110,8 @@ public:
     const std::vector<std::string>& Announcements() const { return m_announcements; }
     void ClearAnnouncements() { m_announcements.clear(); }
     int PresentCount() const { return m_presents; }
+    // Whether the program asks for frames now; the test posts WM_FRAME itself.
+    bool FramesRequested() const { return m_framesRequested; }
 
 private:
     std::string m_commandLine;
@@ -134,6 +137,7 @@ private:
     std::function<void(const CRecordedMessageBox&)> m_boxReader;
     CSurface m_presented;
     int m_presents = 0;
+    bool m_framesRequested = false;
     CAccessibleItems m_items;
     int m_itemUpdates = 0;
     std::vector<std::string> m_announcements;

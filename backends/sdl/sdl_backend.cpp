@@ -24,7 +24,9 @@
 // arrow and west-east cursors at the picture's scale with their hot spots; the framework's own
 // modal message box (one OK button, whatever the type), at the picture's scale; a file dropped on
 // any of its windows as WM_DROPFILES; the microphone through sdl_capture_device, its progress as
-// WM_CAPTURE; the no-display check; the user's login name, for the kept work.
+// WM_CAPTURE; the no-display check; the user's login name, for the kept work; while frames are
+// asked for (the playhead), waits that also end at the display's next frame, by its refresh rate
+// (60 Hz where SDL does not know it).
 // Missing on purpose: moves outside the client area (also while a button is held: only the
 // release comes from there), the middle button's own messages (it shows in MK_MBUTTON only), the
 // mouse wheel, text input and IME, resizing by the user, several displays (the window goes on
@@ -421,13 +423,48 @@ void CSdlBackend::Redraw() {
     SDL_UpdateWindowSurface(m_window.get());
 }
 
+void CSdlBackend::RequestFrames(bool on) {
+    if (on && m_framePeriod == 0) {
+        SDL_DisplayMode mode{};
+        const int display = m_window ? SDL_GetWindowDisplayIndex(m_window.get()) : 0;
+        const int rate =
+            SDL_GetCurrentDisplayMode(std::max(display, 0), &mode) == 0 && mode.refresh_rate > 0
+                ? mode.refresh_rate
+                : 60;
+        m_framePeriod = SDL_GetPerformanceFrequency() / static_cast<Uint64>(rate);
+        m_nextFrame = SDL_GetPerformanceCounter() + m_framePeriod;
+    } else if (!on) {
+        m_framePeriod = 0;
+    }
+}
+
+bool CSdlBackend::WaitEvent(SDL_Event& event) {
+    while (m_framePeriod != 0) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= m_nextFrame) {
+            m_nextFrame += m_framePeriod;
+            if (m_nextFrame <= now)  // a late frame is not made up for
+                m_nextFrame = now + m_framePeriod;
+            m_pending.push_back({.message = WM_FRAME});
+            return false;
+        }
+        const Uint64 ms = (m_nextFrame - now) * 1000 / SDL_GetPerformanceFrequency();
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<Uint64>(ms, 1))) != 0)
+            return true;
+    }
+    if (SDL_WaitEvent(&event) == 0)
+        m_quit = true;
+    return !m_quit;
+}
+
 bool CSdlBackend::NextMessage(CMessage& message, bool wait) {
     ShowOnce();
     while (m_pending.empty()) {
         SDL_Event event;
-        if ((wait ? SDL_WaitEvent(&event) : SDL_PollEvent(&event)) == 0)
+        if (wait ? WaitEvent(event) : SDL_PollEvent(&event) != 0)
+            Translate(event);
+        else if (!wait || m_quit)
             return false;
-        Translate(event);
     }
     message = m_pending.front();
     m_pending.pop_front();

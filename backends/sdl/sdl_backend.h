@@ -44,6 +44,7 @@ public:
     void SetFullscreen(bool fullscreen) override;
     bool IsFullscreen() const override { return m_fullscreen; }
     bool NextMessage(CMessage& message, bool wait) override;
+    void RequestFrames(bool on) override;
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override;
     double TouchScale() const override { return 1; }  // no fingers: the mouse only
@@ -76,6 +77,9 @@ private:
     // loss implies) at the end of m_pending.
     void Translate(const SDL_Event& event);
     void ReleaseHeldButtons();
+    // Waits for the next event; false with a frame's WM_FRAME queued instead, or when the wait
+    // failed (m_quit).
+    bool WaitEvent(SDL_Event& event);
     std::uint32_t KeyStateFlags(std::uint32_t buttons) const;
     // Chooses the window's scale for the display and returns the window's frame.
     CRect PlaceWindow(CSize client);
@@ -115,6 +119,9 @@ private:
     CHeldButtons m_buttons;
     CClickCounter m_clicks;
     std::deque<CMessage> m_pending;
+    std::uint64_t m_framePeriod = 0;  // in SDL's counter; 0 while no frames are asked for
+    std::uint64_t m_nextFrame = 0;
+    bool m_quit = false;            // SDL's wait failed: the window system has gone
     std::uint32_t m_wakeEvent = 0;  // the microphone's SDL event, registered at its first use
     bool m_soundOpened = false;
     std::unique_ptr<CSoundDevice> m_sound;  // last member: the device stops before SDL ends

@@ -83,6 +83,10 @@ EM_JS(void, web_close_window, (), { Module.page.closeWindow(); });
 EM_JS(void, web_keep_score_code, (const char* code), {
     Module.page.keepScoreCode(UTF8ToString(code));
 });
+EM_JS(void, web_keep_setting, (const char* name, const char* value), {
+    Module.page.keepSetting(UTF8ToString(name), UTF8ToString(value));
+});
+EM_JS(void, web_request_frames, (int on), { Module.page.requestFrames(on !== 0); });
 EM_JS(int, web_poll_event, (std::int32_t* out), {
     const e = Module.page.pollEvent();
     if (!e) return 0;
@@ -203,6 +207,14 @@ void CWebBackend::ShowScoreCode(std::string_view code) {
     web_keep_score_code(std::string(code).c_str());
 }
 
+void CWebBackend::KeepSessionSetting(std::string_view name, std::string_view value) {
+    web_keep_setting(std::string(name).c_str(), std::string(value).c_str());
+}
+
+void CWebBackend::RequestFrames(bool on) {
+    web_request_frames(on ? 1 : 0);
+}
+
 void CWebBackend::SetTitle(std::string_view utf8) {
     // The tab's title, which the page's own markup leaves to the program.
     web_set_title(std::string(utf8).c_str());
@@ -305,6 +317,9 @@ void CWebBackend::Translate(const CWebEvent& e) {
             break;
         case CWebEvent::Capture:
             m_pending.push_back({.message = WM_CAPTURE});
+            break;
+        case CWebEvent::Frame:
+            m_pending.push_back({.message = WM_FRAME});
             break;
         case CWebEvent::Drop:
             m_pending.push_back({.message = WM_DROPFILES, .text = std::to_string(e.key)});

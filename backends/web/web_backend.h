@@ -21,7 +21,8 @@
 struct CWebEvent {
     // Capture: the microphone has recorded more; Drop: a file chosen or dropped, decoded as the
     // page's file number key.
-    enum Kind : std::int32_t { None, Down, Up, Move, Key, Blur, Tap, Capture, Drop };
+    // Frame: the display is ready for the next frame, while the program asks for frames.
+    enum Kind : std::int32_t { None, Down, Up, Move, Key, Blur, Tap, Capture, Drop, Frame };
     std::int32_t kind = None;
     std::int32_t button = 0;  // pointer: 0 left, 1 middle, 2 right
     CPoint point;
@@ -51,6 +52,8 @@ public:
     void SetIcon(const CSurface* icon, bool big) override;
     void SetTitle(std::string_view utf8) override;
     void ShowScoreCode(std::string_view code) override;
+    void KeepSessionSetting(std::string_view name, std::string_view value) override;
+    void RequestFrames(bool on) override;
     bool IsIconic() const override { return false; }  // a hidden tab still keeps its canvas
     // The page fills the browser's window already; the browser's own F11 fills the screen.
     void SetFullscreen(bool) override {}
