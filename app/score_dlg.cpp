@@ -96,6 +96,9 @@ bool CScoreDlg::OnInitDialog() {
     m_nSampleRate = SOUND_RATE;
     m_wFileCounter = 0;
     m_bAmbienceHeard = theApp.Options().ambience.value_or(true) ? 1 : 0;
+    m_bHighContrast = theApp.Options().highContrast.value_or(false) ? 1 : 0;
+    if (m_bHighContrast)
+        Overlays().Add(m_contrastLook, OverlayLayer::Look);
 
     m_hPointCursor = LoadCursor(m_hInstance, IDC_HAND_POINT);
     m_hSizeCursor = LoadCursor(nullptr, IDC_SIZEWE);

@@ -12,6 +12,7 @@
 
 #include "audio/wav_format.h"
 #include "catalogue/catalogue.h"
+#include "editor/contrast_look.h"
 #include "editor/playback_view.h"
 #include "framework/sound_device.h"
 #include "framework/sound_format.h"
@@ -73,6 +74,9 @@ constexpr std::uint32_t ITEM_HINT = 2;     // how to begin with the keyboard
 constexpr std::uint32_t ITEM_PALETTE = 3;  // the grid of effects, rows ITEM_PALETTE_ROW + r
 constexpr std::uint32_t ITEM_SCORE = 4;    // the grid of slots, rows ITEM_TRACK + t
 constexpr std::uint32_t ITEM_WORDS = 5;    // the transport strip's words
+// The ambience's switch, "Sfondo: acceso"/"spento": beside the picture, not in it (no bounds;
+// the page shows it as a button of its own).
+constexpr std::uint32_t ITEM_AMBIENCE = 6;
 constexpr std::uint32_t ITEM_PALETTE_ROW = 10;
 constexpr std::uint32_t ITEM_TRACK = 20;
 constexpr std::uint32_t ITEM_EFFECT = 100;  // + the effect's index
@@ -132,6 +136,10 @@ public:
     void PlayPreview(std::uint16_t buffer);
     // Silences the ambience or lets it be heard again; its loop goes on meanwhile.
     void OnAmbience();
+    // "Sfondo: acceso" or "Sfondo: spento".
+    const char* AmbienceName() const {
+        return m_bAmbienceHeard ? "Sfondo: acceso" : "Sfondo: spento";
+    }
     void ShutdownAudio();
     void PlayScore();
     void StopScore();
@@ -160,7 +168,9 @@ public:
     // The playhead and lit slots for a sample of the loop being heard.
     void ShowPlayback(std::uint32_t sample);
     // The colours the presentation shows the slots in now.
-    CSlotLook SlotLook() const { return DEFAULT_SLOT_LOOK; }
+    CSlotLook SlotLook() const {
+        return m_bHighContrast ? HIGH_CONTRAST_SLOT_LOOK : DEFAULT_SLOT_LOOK;
+    }
     std::int32_t FindRegion(std::int32_t first, std::int32_t last, CPoint point) const;
     void OnLButtonDown(std::uint32_t flags, CPoint point);
     void OnLButtonUp(std::uint32_t flags, CPoint point);
@@ -231,6 +241,8 @@ public:
     std::array<std::int32_t, SLOT_COUNT> m_nPlayingEffects{};
     CPlayheadOverlay m_playhead;
     CLitSlotsOverlay m_litSlots{*this};
+    std::int32_t m_bHighContrast = 0;
+    CHighContrastLook m_contrastLook{*this};
     std::unique_ptr<CWaveClip> m_pAmbienceClip;  // kept for the run, to be heard again
     bool m_bToldNotKept = false;                 // that the work cannot be kept, said once a run
     std::unique_ptr<CKeptText> m_pKeptText;      // the user's kept file of the scene, held

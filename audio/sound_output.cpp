@@ -93,6 +93,7 @@ void CScoreDlg::OnAmbience() {
     m_bAmbienceHeard = !m_bAmbienceHeard;
     FillBackground();
     theApp.Host().KeepSessionSetting(AMBIENCE_SWITCH, m_bAmbienceHeard ? "1" : "0");
+    Announce(AmbienceName());
 }
 
 std::int32_t CScoreDlg::LoadPreview(std::int32_t effect, std::uint16_t buffer) {

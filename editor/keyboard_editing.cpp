@@ -84,6 +84,12 @@ void CScoreDlg::DescribeItems(CAccessibleItems& items) const {
                 return c.get();
         return nullptr;
     };
+    items.push_back({.id = ITEM_AMBIENCE,
+                     .role = AccessibleRole::Button,
+                     .name = AmbienceName(),
+                     .state = ACCESSIBLE_TOGGLE | (m_bAmbienceHeard ? ACCESSIBLE_PRESSED : 0u),
+                     .action = AccessibleAction::Click,
+                     .shortcut = "Alt+S"});
     const CControl* picture = control(IDC_SCENE_PICTURE);
     items.push_back({.id = ITEM_SCENE,
                      .name = SceneTable::titles[m_nScene],
@@ -178,6 +184,8 @@ void CScoreDlg::OnItemAction(std::uint32_t item, std::uint32_t) {
             AnnounceSlot(s);  // nothing changed: the slot is said as it is
     } else if (IsItemIn(item, ITEM_WORD, TRANSPORT_WORD_COUNT)) {
         (this->*TRANSPORT_WORDS[item - ITEM_WORD].run)();
+    } else if (item == ITEM_AMBIENCE) {
+        OnAmbience();
     }
 }
 
@@ -185,6 +193,11 @@ void CScoreDlg::OnKeyDown(std::uint32_t key, std::uint32_t flags) {
     const std::uint32_t item = KeyboardFocus().Focused();
     const std::uint32_t modifiers = flags & MODIFIERS;
     const bool held = (flags & KEY_REPEAT) != 0;
+    // Wherever the focus is, as the strip's Alt letters.
+    if (key == 'S' && modifiers == KEY_ALT && !held) {
+        OnAmbience();
+        return;
+    }
     if (IsItemIn(item, ITEM_SLOT, SLOT_COUNT)) {
         const auto s = static_cast<std::int32_t>(item - ITEM_SLOT);
         if ((key == VK_LEFT || key == VK_RIGHT) &&

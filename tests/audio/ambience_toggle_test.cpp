@@ -89,6 +89,31 @@ TEST_F(AmbienceToggleTest, WithoutADeviceTheChoiceIsStillKept) {
     EXPECT_EQ(backend.SessionSettingsKept(), std::vector<std::string>{"sfondo=0"});
 }
 
+// Alt+S wherever the focus is, and the switch's item for assistive technology, which says its
+// new state.
+TEST_F(AmbienceToggleTest, AltSAndTheItemToggleIt) {
+    Start();
+    const auto item = [&] { return *FindItem(backend.Items(), ITEM_AMBIENCE); };
+    EXPECT_EQ(item().name, "Sfondo: acceso");
+    EXPECT_EQ(item().role, AccessibleRole::Button);
+    EXPECT_EQ(item().state, ACCESSIBLE_TOGGLE | ACCESSIBLE_PRESSED);
+    EXPECT_EQ(item().shortcut, "Alt+S");
+    Key('S', KEY_ALT);
+    Pump();
+    EXPECT_EQ(dialog->m_bAmbienceHeard, 0);
+    EXPECT_EQ(item().name, "Sfondo: spento");
+    EXPECT_EQ(item().state, ACCESSIBLE_TOGGLE);
+    EXPECT_EQ(backend.Announcements().back(), "Sfondo: spento");
+    Key(VK_TAB);
+    Key('S', KEY_ALT | KEY_REPEAT);  // a held key toggles once
+    Key('S', KEY_ALT);
+    Pump();
+    EXPECT_EQ(dialog->m_bAmbienceHeard, 1);
+    backend.Post({.message = WM_ACCESSIBLE_ACTION, .key = ITEM_AMBIENCE});
+    Pump();
+    EXPECT_EQ(dialog->m_bAmbienceHeard, 0);
+}
+
 class AmbienceSilentAtStartTest : public AmbienceToggleTest {
 protected:
     AmbienceSilentAtStartTest() : AmbienceToggleTest("/usr/bin/quorvel --no-sfondo 1") {}

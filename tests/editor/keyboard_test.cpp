@@ -294,7 +294,7 @@ TEST_F(KeyboardTest, TheItemsNameEveryPartAsTheProgramDoes) {
         cells += item.role == AccessibleRole::GridCell && item.parent >= ITEM_PALETTE_ROW &&
                  item.parent < ITEM_TRACK;
         slots += item.role == AccessibleRole::GridCell && item.parent >= ITEM_TRACK;
-        words += item.role == AccessibleRole::Button;
+        words += item.role == AccessibleRole::Button && item.parent == ITEM_WORDS;
         // Each item after its parent.
         if (item.parent != 0) {
             const auto parent = std::find_if(items.begin(), items.end(),

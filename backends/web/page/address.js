@@ -8,8 +8,12 @@
 // on for 1 and off for 0; a value is one word, so one with a blank is passed over.
 const ADDRESS_WORDS = [
   {name: 'kiosk', flag: '--kiosk', kind: 'switch'},
+  {name: 'sfondo', flag: '--sfondo', kind: 'switch'},
   {name: 'partitura', flag: '--partitura', kind: 'value'},
   {name: 'scale', flag: '--scale', kind: 'value'},
+  {name: 'contrasto', flag: '--contrasto', kind: 'value'},
+  {name: 'annunci', flag: '--annunci', kind: 'value'},
+  {name: 'tocco', flag: '--tocco', kind: 'value'},
 ];
 
 // The program's arguments for the values (anything with get(name): the address's query).
@@ -69,7 +73,11 @@ function layeredValues(school, address) {
 // The address's query (`search` without its '?') holding the scene and the score's code, every
 // other value as it was: the first of a name is the one read, and a repeat of it goes.
 function scoreQuery(search, code) {
-  const values = {scene: code.slice(-1), partitura: code};
+  return replacedQuery(search, {scene: code.slice(-1), partitura: code});
+}
+
+// The query with the values ({name: value}) in place of those it had, added where it had none.
+function replacedQuery(search, values) {
   const named = (pair) => {
     const name = pair.split('=')[0];
     try {
@@ -100,5 +108,11 @@ function scoreQuery(search, code) {
 // place, adding no step to the browser's history.
 function keepScoreInAddress(code) {
   const search = scoreQuery(location.search.slice(1), code);
+  history.replaceState(history.state, '', `${location.pathname}?${search}${location.hash}`);
+}
+
+// A setting the child changed (the ambience's sfondo=0) is kept in the address the same way.
+function keepSettingInAddress(name, value) {
+  const search = replacedQuery(location.search.slice(1), {[name]: value});
   history.replaceState(history.state, '', `${location.pathname}?${search}${location.hash}`);
 }

@@ -4,6 +4,8 @@
 'use strict';
 
 const SYSTEM_CURSORS = ['default', 'ew-resize', 'pointer'];
+// The band above the picture that holds the page's buttons where none is beside it, CSS pixels.
+const TOOLS_BAND = 40;
 
 // A picture of opaque RGBA bytes, w x h, as a PNG data address at the scale.
 function imageUrl(rgba, w, h, scale) {
@@ -48,10 +50,27 @@ function createCanvas({program, frame, canvas, onFirstFrame}) {
     if (!module || !layoutAt)
       return;
     const dpr = window.devicePixelRatio || 1;
-    module._quorvel_fit_canvas(client.width, client.height, Math.floor(innerWidth * dpr),
-                               Math.floor(innerHeight * dpr), requestedScale, layoutAt);
-    const [scale, width, height, border, left, top] =
-        module.HEAPF64.subarray(layoutAt >> 3, (layoutAt >> 3) + 6);
+    const fit = (band) => {
+      module._quorvel_fit_canvas(client.width, client.height, Math.floor(innerWidth * dpr),
+                                 Math.floor(innerHeight * dpr) - band, requestedScale, layoutAt);
+      return [...module.HEAPF64.subarray(layoutAt >> 3, (layoutAt >> 3) + 6)];
+    };
+    // The page's buttons go in the band beside the picture where it is wide enough for them;
+    // else the picture gives up a band above it.
+    let [scale, width, height, border, left, top] = fit(0);
+    const tools = document.getElementById('tools');
+    if (tools && !tools.hidden) {
+      tools.className = 'column';
+      const side = left / dpr;
+      if (side >= tools.offsetWidth) {
+        tools.style.setProperty('--tools-width', `${side}px`);
+      } else {
+        tools.className = 'row';
+        const band = Math.round(TOOLS_BAND * dpr);
+        [scale, width, height, border, left, top] = fit(band);
+        top += band;
+      }
+    }
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;

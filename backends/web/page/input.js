@@ -4,7 +4,7 @@
 'use strict';
 
 // CWebEvent's kinds and flags (web_backend.h).
-const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6, capture: 7, drop: 8};
+const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6, capture: 7, drop: 8, frame: 9};
 const F = {
   control: 0x1, shift: 0x2, alt: 0x4, repeat: 0x8, touch: 0x10, double: 0x20,
   left: 0x40, right: 0x80, middle: 0x100,
@@ -247,8 +247,35 @@ function createInput({program, canvas, clientPoint, box, overlay}) {
       post(EV.key, 0, 0, 0, eventFlags(e) | (e.repeat ? F.repeat : 0), code, e.timeStamp);
   });
 
+  // ---- frames: while the program asks, one event at each of the display's frames (never two
+  // waiting), or once a second where the user asks the page for less motion
+
+  let framesWanted = false;
+  let frameRequest = 0;
+  let lastFrame = -Infinity;
+  const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+
+  function nextFrame(time) {
+    frameRequest = 0;
+    if (!framesWanted || program.ended)
+      return;
+    const due = !reducedMotion.matches || time - lastFrame >= 1000;
+    if (due && !events.some((e) => e[0] === EV.frame)) {
+      lastFrame = time;
+      post(EV.frame, 0, 0, 0, 0, 0, time);
+    }
+    frameRequest = requestAnimationFrame(nextFrame);
+  }
+
+  function requestFrames(on) {
+    framesWanted = on;
+    if (on && !frameRequest)
+      frameRequest = requestAnimationFrame(nextFrame);
+  }
+
   return {
     post,
+    requestFrames,
     pollEvent: () => events.shift() || null,
     waitEvent,
     // The program has stopped: a press held back for a long press never comes.

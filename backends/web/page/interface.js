@@ -124,11 +124,14 @@ function startPage() {
     program, frame, canvas,
     onFirstFrame() {
       $('loading').hidden = true;
+      tools.show();
+      view.layout();
       siteFiles.fetchOtherSounds(keepOffline);
     },
   });
   const text = createText();
   const input = createInput({program, canvas, clientPoint: view.clientPoint, box, overlay});
+  const tools = createTools({post: input.post, heard: true});
   const sound = createSound({program, overlay, tap: query.get('tap') === '1'});
   const storage = createStorage({program});
   const classSounds = createClassSounds({program, post: input.post, storage});
@@ -189,6 +192,12 @@ function startPage() {
       $('picked').textContent = message;
     },
     keepScoreCode: keepScoreInAddress,
+    keepSetting(name, value) {
+      keepSettingInAddress(name, value);
+      tools.setting(name, value);
+    },
+    keepSetting: keepSettingInAddress,
+    requestFrames: input.requestFrames,
     programEnded() {
       stop();
       showEnded();
@@ -229,9 +238,11 @@ function startPage() {
     const pageReady =
         Promise.all([listed.then(() => openStorage(siteFiles.isEffect)), listed, loadFont()]);
     const [schoolValues] = await Promise.all([school, glue]);
+    const words = programArguments(layeredValues(schoolValues, query));
+    tools.setting('sfondo', words.includes('--no-sfondo') ? '0' : '1');
     const settings = {
       page,
-      arguments: programArguments(layeredValues(schoolValues, query)),
+      arguments: words,
       // The program stopped short: the page says so rather than freezing on its last picture.
       onAbort() {
         stop();

@@ -7,8 +7,8 @@ const {test} = require('node:test');
 const assert = require('node:assert');
 const {loadPageModule} = require('./load_page_module');
 
-const {programArguments, layeredValues, sceneOf, scoreQuery} =
-    loadPageModule('address', ['programArguments', 'layeredValues', 'sceneOf', 'scoreQuery']);
+const {programArguments, layeredValues, sceneOf, scoreQuery, replacedQuery} = loadPageModule(
+    'address', ['programArguments', 'layeredValues', 'sceneOf', 'scoreQuery', 'replacedQuery']);
 
 test('the address\'s values become the program\'s words, the scene last', () => {
   const cases = [
@@ -18,6 +18,8 @@ test('the address\'s values become the program\'s words, the scene last', () => 
     ['kiosk=0', ['--no-kiosk']],
     ['kiosk=yes&scale=&partitura=a%20b', []],  // not a switch's value, empty, a blank
     ['partitura=ABC4&scene=1', ['--partitura', 'ABC4', '1']],
+    ['sfondo=0&contrasto=alto&annunci=suoni&tocco=semplice&scene=2',
+     ['--no-sfondo', '--contrasto', 'alto', '--annunci', 'suoni', '--tocco', 'semplice', '2']],
   ];
   for (const [search, words] of cases)
     assert.deepStrictEqual([...programArguments(new URLSearchParams(search))], words, search);
@@ -48,4 +50,14 @@ test('the kept query holds the scene and the code, every other value as it was',
   ];
   for (const [search, kept] of cases)
     assert.strictEqual(scoreQuery(search, 'XY3'), kept, search);
+});
+
+test('a setting the child changed replaces its value in the query, or is added', () => {
+  const cases = [
+    ['', 'sfondo=0'],
+    ['scene=3&partitura=XY3', 'scene=3&partitura=XY3&sfondo=0'],
+    ['sfondo=1&scene=2&sfondo=1', 'sfondo=0&scene=2'],
+  ];
+  for (const [search, kept] of cases)
+    assert.strictEqual(replacedQuery(search, {sfondo: '0'}), kept, search);
 });
