@@ -37,6 +37,7 @@ void CScoreDlg::PaintSlots(CDC& dc, std::uint32_t tracks, std::uint32_t lit,
                            const CSlotLook& look) {
     const auto painted = [&](std::int32_t s) { return (tracks & (1u << (s / 2))) != 0; };
     const auto isLit = [&](std::int32_t s) { return (lit & (1u << s)) != 0; };
+    dc.SetBkMode(TRANSPARENT);  // the labels over the fill
     CPen slotPen(PS_SOLID, 1, look.outline);
     CBrush slotBrush(look.fill);
     CBrush litBrush(look.litFill);

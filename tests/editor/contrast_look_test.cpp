@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backends/headless/headless_sound_device.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -105,6 +106,48 @@ TEST_F(HighContrastTest, TextsAndBoundariesStandOut) {
         }
     }
     EXPECT_TRUE(ringSeen);
+}
+
+// Whether the colour lies on the line from a to b, as anti-aliased text on its ground does.
+bool BlendOf(ColourValue c, ColourValue a, ColourValue b) {
+    for (int t = 0; t <= 255; ++t) {
+        bool near = true;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const int from = (a >> shift) & 0xFF, to = (b >> shift) & 0xFF;
+            near = near && std::abs(from + (to - from) * t / 255 - int((c >> shift) & 0xFF)) <= 3;
+        }
+        if (near)
+            return true;
+    }
+    return false;
+}
+
+// While the score plays in the look, a lit slot holds its bold label on the lit fill and
+// nothing else, but for the playhead's line.
+TEST_F(HighContrastTest, ALitSlotIsItsLabelOnTheLitFill) {
+    auto device = std::make_unique<CHeadlessSoundDevice>();
+    CHeadlessSoundDevice& sound = *device;
+    backend.SetSoundDevice(std::move(device));
+    files.AddWav("MARE.WAV", std::vector<std::uint8_t>(4360, 128));
+    files.AddWav("LION.WAV", std::vector<std::uint8_t>(300, 200));
+    Compose();
+    dialog->PlayScore();
+    sound.Pull(500);
+    backend.Post({.message = WM_FRAME});
+    Pump();
+    const CSlotLook& look = HIGH_CONTRAST_SLOT_LOOK;
+    const CRect& r = RegionTable[REGION_SLOT_FIRST];
+    int label = 0;
+    for (std::int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
+        for (std::int32_t x = r.left + 1; x < r.right - 1; ++x) {
+            const ColourValue c = backend.Presented().At(x, y);
+            if (c == look.playhead)
+                continue;
+            ASSERT_TRUE(BlendOf(c, look.litFill, look.label)) << x << ", " << y << ": " << c;
+            label += c == look.label;
+        }
+    }
+    EXPECT_GT(label, 20);
 }
 
 // The screen and the picture shown after the same steps, with and without the look.

@@ -61,6 +61,7 @@ function createCanvas({program, frame, canvas, onFirstFrame}) {
     const tools = document.getElementById('tools');
     if (tools && !tools.hidden) {
       tools.className = 'column';
+      tools.style.removeProperty('--tools-width');
       const side = left / dpr;
       if (side >= tools.offsetWidth) {
         tools.style.setProperty('--tools-width', `${side}px`);

@@ -196,7 +196,6 @@ function startPage() {
       keepSettingInAddress(name, value);
       tools.setting(name, value);
     },
-    keepSetting: keepSettingInAddress,
     requestFrames: input.requestFrames,
     programEnded() {
       stop();
@@ -239,6 +238,11 @@ function startPage() {
         Promise.all([listed.then(() => openStorage(siteFiles.isEffect)), listed, loadFont()]);
     const [schoolValues] = await Promise.all([school, glue]);
     const words = programArguments(layeredValues(schoolValues, query));
+    // The high-contrast look also when the browser asks for more contrast, unless the address
+    // or the school chose a look.
+    if (!words.includes('--contrasto') &&
+        (matchMedia('(prefers-contrast: more)').matches || matchMedia('(forced-colors: active)').matches))
+      words.unshift('--contrasto', 'alto');
     tools.setting('sfondo', words.includes('--no-sfondo') ? '0' : '1');
     const settings = {
       page,

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's share of the accessibility settings, as a child meets them: the Sfondo button first
+// in the focus order silences the ambience in the sound tap and brings it back where its loop
+// stands, kept in the address; the high-contrast look by the address and by the browser's wish,
+// its contrast measured on the canvas at factors 1 and 2; and, by single taps on a touch screen,
+// the playhead crossing a score of four tracks where the audio clock says, each slot lit while it
+// sounds, and the picture after Ferma the one before Ascolta.
+'use strict';
+
+const {test} = require('node:test');
+const assert = require('node:assert');
+const s = require('./support');
+
+const shared = s.browserAndSite();
+
+const cell = (effect) => ({x: 62 + 33 * (effect % 5) + 16, y: 146 + 33 * Math.floor(effect / 5) + 16});
+const LISTEN = {x: 30, y: 35};
+const STOP = {x: 85, y: 35};
+const LIGHT_FILL = [102, 221, 238];  // a lit slot's, in the screen's look
+const HIGH_FILL = [204, 238, 255];   // a slot's, in the high-contrast look
+
+function luminance([r, g, b]) {
+  const l = (v) => {
+    const c = v / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  return 0.2126 * l(r) + 0.7152 * l(g) + 0.0722 * l(b);
+}
+const contrast = (a, b) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+
+test('Sfondo comes first, silences the ambience and brings it back, kept in the address',
+     async () => {
+       await s.withContext(shared.browser, {}, async (context) => {
+         const page = await s.open(context, shared.site.origin, '?scene=1&tap=1');
+         const read = await s.reader(page);
+         await page.keyboard.press('Tab');
+         assert.strictEqual(await read('document.activeElement.id'), 'ambience');
+         assert.strictEqual(await read('document.activeElement.textContent'), 'Sfondo: acceso');
+         const ambience = s.wavSamples('MARE.WAV');
+         await s.waitForTap(page, 4096);
+         await page.keyboard.press('Enter');  // the button's own key
+         await read.until('the switch off', `document.getElementById('ambience').textContent === 'Sfondo: spento'`);
+         assert.match(await read('location.search'), /sfondo=0/);
+         assert.strictEqual(await read(`document.getElementById('ambience').getAttribute('aria-pressed')`), 'false');
+         // From a whole block after the switch, the output is silence.
+         const off = (await s.soundTap(page)).length + 512;
+         const silent = await s.waitForTap(page, off + 11025);
+         assert.ok(silent.subarray(off, off + 11025).every((v) => v === 128), 'silent');
+         await page.locator('#ambience').click();
+         await read.until('the switch on', `document.getElementById('ambience').textContent === 'Sfondo: acceso'`);
+         const on = (await s.soundTap(page)).length + 512;
+         const back = await s.waitForTap(page, on + 4096);
+         // The ambience again, from where its loop stands: each sample the loop's at that place.
+         const at = (on + ambience.length) % ambience.length;
+         for (let i = 0; i < 4096; ++i)
+           assert.strictEqual(back[on + i], ambience[(at + i) % ambience.length], `sample ${i}`);
+         assert.match(await read('location.search'), /sfondo=1/);
+         assert.deepStrictEqual(page.errors, []);
+       });
+     });
+
+// The label's strongest pixel against the slot's fill, on the canvas as shown.
+async function labelContrast(page, fill) {
+  const shown = await s.canvasPixels(page, {shown: true});
+  const size = await page.evaluate(() => [document.getElementById('quorvel').width,
+                                          document.getElementById('quorvel').height]);
+  const k = size[0] / s.CLIENT.width;
+  let best = 1;
+  for (let y = Math.round(127 * k); y < Math.round(151 * k); ++y) {
+    for (let x = Math.round(347 * k); x < Math.round(452 * k); ++x) {
+      const i = (y * size[0] + x) * 4;
+      best = Math.max(best, contrast([shown[i], shown[i + 1], shown[i + 2]], fill));
+    }
+  }
+  return best;
+}
+
+test('the high-contrast look by the address and by the browser\'s wish, at factors 1 and 2',
+     async () => {
+       const cases = [
+         {query: '?scene=1&contrasto=alto', media: [], scale: 1},
+         {query: '?scene=1', media: [{name: 'prefers-contrast', value: 'more'}], scale: 2},
+         {query: '?scene=1', media: [{name: 'forced-colors', value: 'active'}], scale: 1},
+         {query: '?scene=1&contrasto=normale', media: [{name: 'prefers-contrast', value: 'more'}],
+          scale: 1, plain: true},
+       ];
+       for (const c of cases) {
+         await s.withContext(shared.browser, {viewport: {width: 1000, height: 800},
+                                              deviceScaleFactor: c.scale}, async (context) => {
+           const page = await context.newPage();
+           const cdp = await context.newCDPSession(page);
+           await cdp.send('Emulation.setEmulatedMedia', {features: c.media});
+           await page.goto(`${shared.site.origin}/${c.query}`);
+           await page.waitForFunction(() => window.quorvelFirstFrame !== undefined);
+           await s.mouse.click(page, cell(1).x, cell(1).y);
+           await s.mouse.doubleClick(page, 400, 140);
+           await s.settle(page);
+           const rgba = await s.canvasPixels(page);
+           const fill = s.pixelAt(rgba, 350, 130);
+           const what = `${c.query} ${JSON.stringify(c.media)}`;
+           if (c.plain) {
+             assert.deepStrictEqual(fill, [153, 204, 204], what);
+             return;
+           }
+           assert.deepStrictEqual(fill, HIGH_FILL, what);
+           assert.ok(await labelContrast(page, fill) >= 4.5, what);
+         });
+       }
+     });
+
+test('by single taps, the playhead crosses four tracks with the audio clock, lit slots and all',
+     async () => {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}, hasTouch: true,
+                                            isMobile: true, deviceScaleFactor: 2},
+                           async (context) => {
+         const page = await s.open(context, shared.site.origin, '?scene=1&tap=1&contrasto=alto');
+         const read = await s.reader(page);
+         const touch = await s.finger(page);
+         // One effect into each track's first slot, by taps: pick, then a double tap.
+         const effects = [1, 3, 7, 12];
+         for (let t = 0; t < 4; ++t) {
+           await touch.tap(cell(effects[t]).x, cell(effects[t]).y);
+           await s.settle(page);
+           const y = 139 + 27 * t;
+           await touch.tap(400, y);
+           await touch.tap(400, y);
+           await s.settle(page);
+         }
+         const before = await s.canvasPixels(page);
+         // The ink of slot 0's label: how far each pixel's green lies from the fill's toward the
+         // label's black, but for the playhead's columns.
+         const ink = (rgba, fill, skip = -10) => {
+           let sum = 0;
+           for (let y = 127; y < 152; ++y)
+             for (let x = 346; x < 453; ++x)
+               if (x !== skip && x !== skip + 1)
+                 sum += (fill[1] - s.pixelAt(rgba, x, y)[1]) / fill[1];
+           return sum;
+         };
+         const plainInk = ink(before, HIGH_FILL);
+         assert.ok(plainInk > 20, `${plainInk}`);
+         await s.shot(page, 'wcag-before-listen');
+         const count = 'window.quorvelSoundTap.reduce((n, b) => n + b.length, 0)';
+         const c0 = await read(count);
+         await touch.tap(LISTEN.x, LISTEN.y);
+         await s.settle(page);
+         const c1 = await read(count);
+         const ambience = s.wavSamples('MARE.WAV');
+         const L = ambience.length;
+         const xOf = (sample) => 344 + Math.floor((((sample % L) + L) % L) * 436 / L);
+         // Frames while it plays, each read between two counts of the samples given to the
+         // output: the line lies where they put it, counted from the tracks' start (between the
+         // counts around the tap on Ascolta).
+         const seen = new Set();
+         for (let frame = 0; frame < 5; ++frame) {
+           const given = await read(count);
+           await read.until('more sound', `${count} >= ${given + 2048}`);
+           const from = await read(count);
+           const rgba = await s.canvasPixels(page);
+           const to = await read(count);
+           if (frame === 2)
+             await s.shot(page, 'wcag-playhead');
+           const columns = [];
+           for (let x = 344; x < 780; ++x) {
+             const [r, g, b] = s.pixelAt(rgba, x, 128);
+             if (r === 192 && g === 0 && b === 0)
+               columns.push(x);
+           }
+           assert.strictEqual(columns.length, 2, `frame ${frame}: ${columns}`);
+           // A period of the output and a frame either side.
+           const lo = xOf(from - c1 - 2048), hi = xOf(to - c0 + 2048);
+           const within = lo <= hi ? columns[0] >= lo && columns[0] <= hi
+                                   : columns[0] >= lo || columns[0] <= hi;
+           assert.ok(within, `frame ${frame}: line at ${columns[0]}, clock between ${lo} and ${hi}`);
+           seen.add(columns[0]);
+           // The slots of the first column light while the line crosses them.
+           const lit = s.pixelAt(rgba, 350, 139);
+           if (columns[0] > 352 && columns[0] < 452) {
+             assert.deepStrictEqual(lit, [255, 221, 0], `frame ${frame}`);
+             const litInk = ink(rgba, [255, 221, 0], columns[0]);
+             assert.ok(litInk > plainInk * 1.1, `bold: ${litInk} against ${plainInk}`);
+           }
+         }
+         assert.ok(seen.size >= 3, `the line moved: ${[...seen]}`);
+         await touch.tap(STOP.x, STOP.y);
+         await s.settle(page);
+         const stopped = await s.canvasPixels(page);
+         assert.ok(before.equals(stopped), 'after Ferma the picture is the one before Ascolta');
+         assert.deepStrictEqual(page.errors, []);
+       });
+     });
