@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,51 +28,68 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// All a start does up to the first frame on the screen: the backend, the resources decoded
-// afresh, the dialog's initialisation with the sound start-up and the ambience, the first paint.
-bool ProgramFirstFrame() {
-    char name[] = "quorvel";
-    char* argv[] = {name, nullptr};
-    CSdlBackend backend(1, argv);
-    if (!backend.HasDisplay())
-        return false;
-    CResourceModule resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile);
-    CProgramHost host;  // a start without the launcher's words or the class's sounds
-    theApp.Attach(backend, host, resources);
-    theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
-    RegionTable = InitialRegions();
-    CScoreDlg dialog(nullptr);
-    theApp.m_pMainWnd = &dialog;
-    const bool shown = dialog.Create();
-    dialog.DestroyWindow();
-    theApp.m_pMainWnd = nullptr;
-    return shown;
-}
-
-bool BareFirstFrame() {
-    return BareSdlFirstFrame(802, 603);
-}
-
-double Seconds(bool (*start)()) {
-    const auto begin = Clock::now();
-    start();
+double Since(Clock::time_point begin) {
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-// The program's start against a bare SDL window of the same size presenting one frame, the
-// two taking turns so that both see the same machine.
+struct CStart {
+    double firstFrame;  // from the start to the first frame on the screen
+    double withClose;   // and on to everything closed again
+};
+
+// All a start does up to the first frame on the screen: the backend, the resources decoded
+// afresh, the dialog's initialisation with the sound start-up and the ambience, the first
+// paint. Nothing when there is no display.
+std::optional<CStart> ProgramStart() {
+    const auto begin = Clock::now();
+    std::optional<double> firstFrame;
+    {
+        char name[] = "quorvel";
+        char* argv[] = {name, nullptr};
+        CSdlBackend backend(1, argv);
+        if (!backend.HasDisplay())
+            return std::nullopt;
+        CResourceModule resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile);
+        CProgramHost host;  // a start without the launcher's words or the class's sounds
+        theApp.Attach(backend, host, resources);
+        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
+        RegionTable = InitialRegions();
+        CScoreDlg dialog(nullptr);
+        theApp.m_pMainWnd = &dialog;
+        if (dialog.Create())
+            firstFrame = Since(begin);
+        dialog.DestroyWindow();
+        theApp.m_pMainWnd = nullptr;
+    }
+    if (!firstFrame)
+        return std::nullopt;
+    return CStart{*firstFrame, Since(begin)};
+}
+
+// The program's start to its first frame against a bare SDL window of the same size presenting
+// one frame, the two taking turns so that both see the same machine. What each does after its
+// first frame is not its start: closing SDL's sound output waits for two periods of it to drain
+// (about 65 ms in all with the disk driver), which the figure with the close shows apart.
 void BM_ProgramFirstFrame(benchmark::State& state) {
-    if (!ProgramFirstFrame() || !BareFirstFrame()) {
+    if (!ProgramStart() || !BareSdlFirstFrame(802, 603)) {
         state.SkipWithError("no display");
         return;
     }
-    double program = 0, bare = 0;
+    double program = 0, withClose = 0, bare = 0;
     for (auto _ : state) {
-        program += Seconds(ProgramFirstFrame);
-        bare += Seconds(BareFirstFrame);
+        const std::optional<CStart> start = ProgramStart();
+        const std::optional<double> bareStart = BareSdlFirstFrame(802, 603);
+        if (!start || !bareStart) {
+            state.SkipWithError("the display went away");
+            return;
+        }
+        program += start->firstFrame;
+        withClose += start->withClose;
+        bare += *bareStart;
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["program_ms"] = program / runs * 1e3;
+    state.counters["program_with_close_ms"] = withClose / runs * 1e3;
     state.counters["bare_sdl_ms"] = bare / runs * 1e3;
     state.counters["ratio_to_bare_sdl"] = program / bare;
     state.SetLabel("goal: ratio_to_bare_sdl <= 1.3");
