@@ -12,7 +12,7 @@
 #include <atomic>
 #include <vector>
 
-#include "framework/sound_format.h"
+#include "backends/sdl/sdl_audio_spec.h"
 
 namespace {
 
@@ -56,13 +56,8 @@ bool CSdlCaptureDevice::Open(std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     m_subsystem = true;
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(SOUND_RATE);
-    wanted.format = AUDIO_U8;
-    wanted.channels = 1;
-    wanted.samples = PERIOD_FRAMES;
-    wanted.callback = &CSdlCaptureDevice::Callback;
-    wanted.userdata = this;
+    const SDL_AudioSpec wanted =
+        ProgramAudioSpec(PERIOD_FRAMES, &CSdlCaptureDevice::Callback, this);
     SDL_AudioSpec obtained{};
     m_device = SDL_OpenAudioDevice(nullptr, 1, &wanted, &obtained, 0);
     if (m_device == 0)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "backends/sdl/sdl_audio_spec.h"
 #include "framework/memory_sound_device.h"
 
 namespace {
@@ -81,13 +82,7 @@ bool CSdlSoundDevice::Open() {
         return false;
     m_subsystem = true;
 
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(SOUND_RATE);
-    wanted.format = AUDIO_U8;
-    wanted.channels = 1;
-    wanted.samples = PERIOD_FRAMES;
-    wanted.callback = &CSdlSoundDevice::Callback;
-    wanted.userdata = this;
+    const SDL_AudioSpec wanted = ProgramAudioSpec(PERIOD_FRAMES, &CSdlSoundDevice::Callback, this);
     SDL_AudioSpec obtained{};
     // No change allowed: SDL converts and rebuffers, so the mixer always sees its own format
     // in periods of PERIOD_FRAMES.
