@@ -13,6 +13,7 @@
 #include "class_folder/kept_files.h"
 #include "posix/folder_at.h"
 #include "posix/login_name.h"
+#include "program/program_options.h"
 #include "score/score_code.h"
 
 namespace fs = std::filesystem;
@@ -157,7 +158,7 @@ bool KeptWorkWords(const KeptWork& work, const fs::path& folder, std::optional<s
         code = kept.bytes;
     }
     if (code)
-        words = {"--partitura", *code};
+        words = {"--" + std::string(SCORE_OPTION), *code};
     return true;
 }
 

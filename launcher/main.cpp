@@ -63,7 +63,7 @@ void Say(const std::string& line) {
 // A flag that sets one of the settings: --folder DIR, --scale N, the choices as --contrasto alto
 // (or --NAME=VALUE), and the switches with their opposites --NAME and --no-NAME.
 bool ParseSettingFlag(const std::string& arg, int& i, int argc, char** argv, Command& command) {
-    std::vector<std::string_view> valued = {"folder", "scale"};
+    std::vector<std::string_view> valued = {"folder", SCALE_OPTION};
     for (const CChoiceWords* choice : CHOICE_WORDS)
         valued.push_back(choice->name);
     for (const std::string_view name : valued) {
@@ -349,7 +349,7 @@ int ResolveSettings(const Command& command, const fs::path& prefix, const std::s
                      problems);
     if (const char* scale = std::getenv("QUORVEL_SCALE"); scale && *scale) {
         std::string why;
-        if (!ApplySetting(settings, "scale", scale, home, why))
+        if (!ApplySetting(settings, SCALE_OPTION, scale, home, why))
             problems.push_back(std::string("QUORVEL_SCALE=") + scale + ": " + why);
     }
     for (const auto& [name, value] : command.settings) {

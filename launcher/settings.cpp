@@ -104,7 +104,7 @@ bool ApplySetting(Settings& settings, std::string_view given, std::string_view v
         }
         return true;
     }
-    if (name == "scale") {
+    if (name == SCALE_OPTION) {
         if (value.empty() || value == "auto")
             settings.scale.reset();
         else if (ParseScale(value))
@@ -253,7 +253,7 @@ fs::path UserSettingsFile(const std::string& home, const char* configHome) {
 std::vector<std::string> ProgramFlags(const Settings& settings) {
     std::vector<std::string> flags;
     if (settings.scale) {
-        flags.push_back("--scale");
+        flags.push_back("--" + std::string(SCALE_OPTION));
         flags.push_back(*settings.scale);
     }
     for (const Switch& s : SWITCHES)

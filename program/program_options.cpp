@@ -70,13 +70,13 @@ CProgramOptions ParseProgramOptions(std::string_view commandLine) {
             }
             continue;
         }
-        if (name == "scale" || name == "partitura") {
+        if (name == SCALE_OPTION || name == SCORE_OPTION) {
             if (!hasValue) {
                 options.refused.emplace_back(word);
                 continue;
             }
             const std::string_view value = words[++i];
-            if (name == "partitura") {
+            if (name == SCORE_OPTION) {
                 options.score = value;
             } else if (const std::optional<double> scale = ParseScale(value)) {
                 options.scale = scale;

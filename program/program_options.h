@@ -22,6 +22,10 @@ struct CProgramOptions {
     std::vector<std::string> refused;    // what was not understood, as it was given
 };
 
+// The options that take a value: the picture's scale (a setting too) and a composition's code.
+inline constexpr std::string_view SCALE_OPTION = "scale";
+inline constexpr std::string_view SCORE_OPTION = "partitura";
+
 // The settings that are on or off, named alike in the settings' files and as flags ("--kiosk",
 // "--no-kiosk").
 inline constexpr std::string_view FULLSCREEN_SWITCH = "fullscreen";
