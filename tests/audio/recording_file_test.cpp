@@ -259,16 +259,20 @@ TEST_F(StartTidiesTest, TheNextStartRemovesWhatADeadRecordingLeft) {
     EXPECT_TRUE(TempsIn("partiture/luca").empty());
 }
 
+// The address sanitizer's runtime, present where the tests run under it: asked at run time, as
+// the sanitizer build links the test files as the plain build compiled them.
+extern "C" void __asan_init() __attribute__((weak));
+
 // A recording killed at 50 moments spread over the time one takes: each QUORVEL name holds the
 // whole recording, and the next start leaves no temporary file.
 class KilledRecordingTest : public AudioFixture {};
 
 TEST_F(KilledRecordingTest, EveryNameHoldsAWholeRecordingWhereverTheKillFalls) {
-#if defined(__SANITIZE_ADDRESS__)
-    // A hundred times slower there, and a child killed mid-write reports nothing to the
-    // sanitizer anyway: the plain build holds this road.
-    GTEST_SKIP() << "fifty killed recordings are for the plain build";
-#endif
+    if (__asan_init != nullptr) {
+        // A hundred times slower there, and a child killed mid-write reports nothing to the
+        // sanitizer anyway: the plain build holds this road.
+        GTEST_SKIP() << "fifty killed recordings are for the plain build";
+    }
     constexpr std::uint32_t LENGTH = 4u * 1024 * 1024;  // about six minutes of ambience
     WriteAmbience(Ramp(LENGTH, 0, 3));
     WriteEffect(0, Ramp(3000, 40, 1));
