@@ -89,23 +89,64 @@ bool ParseKeptWorkFlag(const std::string& arg, int& i, int argc, char** argv, Ke
     return false;
 }
 
-std::optional<std::string> CodeInText(const std::string& given) {
+namespace {
+
+// A query's name or value as a browser reads it: '+' a blank, each %XX its byte, once; a '%'
+// that starts no such pair stays as it is.
+std::string Decoded(std::string_view text) {
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            decoded += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+                   hex(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+}  // namespace
+
+LinkReading ReadLink(const std::string& given) {
     const std::string text = Trimmed(given);
     const std::size_t query = text.find('?');
     if (query == std::string::npos && text.find('=') == std::string::npos)
-        return HasCodeShape(text) ? std::optional(text) : std::nullopt;
-    // A page's address: the value of partitura among its others, before any fragment.
+        return {HasCodeShape(text) ? std::optional(text) : std::nullopt, std::nullopt};
+    // A page's address: its query before any fragment, the first of each name.
     std::string values = text.substr(query == std::string::npos ? 0 : query + 1);
     values = values.substr(0, values.find('#'));
-    std::optional<std::string> code;
+    std::optional<std::string> code, scene;
     for (std::size_t at = 0; at <= values.size();) {
         const std::size_t end = std::min(values.find('&', at), values.size());
-        const std::string pair = values.substr(at, end - at);
-        if (pair.starts_with("partitura="))
-            code = pair.substr(10);
+        const std::string_view pair = std::string_view(values).substr(at, end - at);
         at = end + 1;
+        const std::size_t equals = pair.find('=');
+        const std::string name = Decoded(pair.substr(0, equals));
+        const std::string value =
+            equals == std::string_view::npos ? "" : Decoded(pair.substr(equals + 1));
+        if (name == "partitura" && !code)
+            code = Trimmed(value);
+        else if (name == "scene" && !scene)
+            scene = value;
     }
-    return code && HasCodeShape(*code) ? code : std::nullopt;
+    // The scene through the one-word check of the command line's, passed over where it fails.
+    const bool oneScene =
+        scene && scene->size() == 1 && (*scene)[0] >= '1' && (*scene)[0] < '1' + SCENE_COUNT;
+    return {code && HasCodeShape(*code) ? code : std::nullopt, oneScene ? scene : std::nullopt};
+}
+
+std::optional<std::string> CodeInText(const std::string& given) {
+    return ReadLink(given).code;
 }
 
 bool KeptWorkWords(const KeptWork& work, const fs::path& folder, std::optional<std::string>& scene,
@@ -117,7 +158,8 @@ bool KeptWorkWords(const KeptWork& work, const fs::path& folder, std::optional<s
     }
     std::optional<std::string> code;
     if (work.open) {
-        code = CodeInText(*work.open);
+        const LinkReading link = ReadLink(*work.open);
+        code = link.code;
         if (!code) {
             error = "questo non è il codice di una partitura né un link che ne contenga una: " +
                     *work.open;
@@ -128,7 +170,9 @@ bool KeptWorkWords(const KeptWork& work, const fs::path& folder, std::optional<s
             error = "la partitura è della scena " + codeScene + ", non della " + *scene;
             return false;
         }
-        scene = codeScene;
+        // A link's own scene goes to the program as the page gives it, which refuses a code of
+        // another scene with its box, as in the page.
+        scene = link.scene.value_or(codeScene);
     } else if (work.resume) {
         const std::optional<int> chosen =
             scene ? std::optional<int>(std::stoi(*scene) - 1) : NewestKeptScene(folder);

@@ -27,8 +27,18 @@ bool KeptWorkWords(const KeptWork& work, const std::filesystem::path& folder,
                    std::optional<std::string>& scene, std::vector<std::string>& words,
                    std::vector<std::string>& problems, std::string& error);
 
-// The code of a composition in text that is a code or a page's address holding one
-// (?...&partitura=CODE...); nothing when there is none of a code's shape.
+// What text that is a code or a page's address holding one (?...&partitura=CODE...) opens: the
+// code (nothing when there is none of a code's shape) and the scene the address names. Read as
+// the page reads its address (tests/link_cases.txt): the first of each name, each value
+// percent-decoded once, the code trimmed of white space around it, the scene only as one word,
+// a digit 1 to 5.
+struct LinkReading {
+    std::optional<std::string> code;
+    std::optional<std::string> scene;
+};
+LinkReading ReadLink(const std::string& text);
+
+// The code alone.
 std::optional<std::string> CodeInText(const std::string& text);
 
 // Prints each recording of the folder with the code of the score it was made from.

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "class_folder/kept_files.h"
 #include "launcher/kept_work.h"
 #include "posix/login_name.h"
-#include "class_folder/kept_files.h"
 
 namespace {
 
@@ -41,6 +41,24 @@ TEST(KeptWork, TheCodeInACodeOrInThePagesAddress) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CodeInText(c.text), c.code) << c.text;
+}
+
+// The table that the page's own test reads too (tests/web/page/address.test.js).
+TEST(KeptWork, ALinkIsReadAsThePageReadsIt) {
+    std::ifstream table(QUORVEL_LINK_CASES);
+    ASSERT_TRUE(table) << QUORVEL_LINK_CASES;
+    for (std::string line; std::getline(table, line);) {
+        if (line.starts_with('#'))
+            continue;
+        const std::size_t first = line.find('\t'), second = line.find('\t', first + 1);
+        ASSERT_NE(second, std::string::npos) << line;
+        const auto field = [](std::string text) {
+            return text == "-" ? std::nullopt : std::optional<std::string>(text);
+        };
+        const LinkReading read = ReadLink("https://scuola.example/q/?" + line.substr(0, first));
+        EXPECT_EQ(read.code, field(line.substr(first + 1, second - first - 1))) << line;
+        EXPECT_EQ(read.scene, field(line.substr(second + 1))) << line;
+    }
 }
 
 class KeptWorkFolder : public ::testing::Test {

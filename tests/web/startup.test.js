@@ -47,8 +47,11 @@ const SCENES = [
    files: ['picture_market.bmp', 'MERCATO.WAV']},
   {what: 'a bad scene', query: '?scene=9', argument: '9', files: ['picture_sea.bmp', 'MARE.WAV']},
   {what: 'no scene', query: '', argument: '-', files: ['picture_sea.bmp', 'MARE.WAV']},
-  {what: 'the last character counts', query: '?scene=12', argument: '12',
-   files: ['picture_airport.bmp', 'AIRPORT.WAV']},
+  // A scene is one word of one digit, as on the command line: anything else is passed over.
+  {what: 'a scene of two digits', query: '?scene=12', argument: '-',
+   files: ['picture_sea.bmp', 'MARE.WAV']},
+  {what: 'a scene with a flag in it', query: '?scene=2%20--kiosk%202', argument: '-',
+   files: ['picture_sea.bmp', 'MARE.WAV']},
   {what: 'scene after another parameter', query: '?tap=1&scene=3', argument: '3',
    files: ['picture_city.bmp', 'CITTA.WAV']},
 ];

@@ -9,12 +9,28 @@
 const ADDRESS_WORDS = [
   {name: 'kiosk', flag: '--kiosk', kind: 'switch'},
   {name: 'sfondo', flag: '--sfondo', kind: 'switch'},
-  {name: 'partitura', flag: '--partitura', kind: 'value'},
   {name: 'scale', flag: '--scale', kind: 'value'},
   {name: 'contrasto', flag: '--contrasto', kind: 'value'},
   {name: 'annunci', flag: '--annunci', kind: 'value'},
   {name: 'tocco', flag: '--tocco', kind: 'value'},
 ];
+
+// The composition's values as the desktop's --open reads a link, the one rule of both
+// (tests/link_cases.txt): the first of each name, decoded once (the query's own reading), the
+// code trimmed of white space around it and one word, the scene only as one word, a digit 1 to
+// 5 (passed over otherwise, as a value that fails its check always is).
+function linkValues(values) {
+  const text = (name) => {
+    const value = values.get(name);
+    return value === null || value === undefined ? '' : String(value);
+  };
+  const code = text('partitura').replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, '');
+  const scene = text('scene');
+  return {
+    code: code !== '' && !/\s/.test(code) ? code : null,
+    scene: /^[1-5]$/.test(scene) ? scene : null,
+  };
+}
 
 // The program's arguments for the values (anything with get(name): the address's query).
 function programArguments(values) {
@@ -28,8 +44,10 @@ function programArguments(values) {
     else if (kind === 'value' && value !== '' && !/\s/.test(value))
       words.push(flag, value);
   }
-  const scene = values.get('scene');
-  if (scene !== null && scene !== undefined)
+  const {code, scene} = linkValues(values);
+  if (code !== null)
+    words.push('--partitura', code);
+  if (scene !== null)
     words.push(scene);
   return words;
 }
@@ -43,8 +61,9 @@ function sceneOf(words) {
 }
 
 // A school's settings for every class: settings.json beside the page, with the address's
-// names ({"kiosk": true, "scene": 3}), which its IT edits. Missing or unreadable, it changes
-// nothing.
+// names ({"kiosk": true, "scene": 3}, a switch also as the settings files write it, "sì"), and
+// those that no address changes under "obbligatorio", which its IT edits. Missing or
+// unreadable, it changes nothing.
 async function loadSchoolSettings() {
   try {
     const response = await fetch('settings.json', {cache: 'no-cache'});
@@ -55,17 +74,35 @@ async function loadSchoolSettings() {
   }
 }
 
+// The words of the settings files for a switch, which settings.json takes as well as true and
+// false.
+const SWITCH_WORDS = {
+  sì: '1', si: '1', yes: '1', true: '1', 1: '1', on: '1',
+  no: '0', false: '0', 0: '0', off: '0',
+};
+
 // The address's values over the school's, as programArguments reads them: a switch as 1 or 0.
+// The school's "obbligatorio": {...} wins over the address, as [obbligatorio] in /etc does on the
+// desktop.
 function layeredValues(school, address) {
+  const fixed = school.obbligatorio && typeof school.obbligatorio === 'object' &&
+      !Array.isArray(school.obbligatorio) ? school.obbligatorio : {};
+  const schools = (value, name) => {
+    if (typeof value === 'boolean')
+      return value ? '1' : '0';
+    const isSwitch = ADDRESS_WORDS.some((word) => word.name === name && word.kind === 'switch');
+    if (typeof value === 'string' && isSwitch && value.toLowerCase() in SWITCH_WORDS)
+      return SWITCH_WORDS[value.toLowerCase()];
+    return typeof value === 'number' || typeof value === 'string' ? String(value) : null;
+  };
   return {
     get(name) {
+      if (Object.hasOwn(fixed, name))
+        return schools(fixed[name], name);
       const own = address.get(name);
       if (own !== null)
         return own;
-      const value = school[name];
-      if (typeof value === 'boolean')
-        return value ? '1' : '0';
-      return typeof value === 'number' || typeof value === 'string' ? String(value) : null;
+      return Object.hasOwn(school, name) ? schools(school[name], name) : null;
     },
   };
 }

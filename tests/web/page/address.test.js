@@ -7,8 +7,42 @@ const {test} = require('node:test');
 const assert = require('node:assert');
 const {loadPageModule} = require('./load_page_module');
 
-const {programArguments, layeredValues, sceneOf, scoreQuery, replacedQuery} = loadPageModule(
-    'address', ['programArguments', 'layeredValues', 'sceneOf', 'scoreQuery', 'replacedQuery']);
+const fs = require('node:fs');
+const path = require('node:path');
+
+const {programArguments, layeredValues, linkValues, sceneOf, scoreQuery, replacedQuery} =
+    loadPageModule('address', ['programArguments', 'layeredValues', 'linkValues', 'sceneOf',
+                               'scoreQuery', 'replacedQuery']);
+
+// The table that the launcher's own test reads too (tests/launcher/kept_work_test.cpp).
+test('a link is read as the desktop\'s --open reads it', () => {
+  const table = fs.readFileSync(path.join(__dirname, '../../link_cases.txt'), 'utf8');
+  for (const line of table.split('\n')) {
+    if (line.startsWith('#') || line === '')
+      continue;
+    const [search, code, scene] = line.split('\t');
+    const none = (field) => (field === '-' ? null : field);
+    assert.deepStrictEqual({...linkValues(new URLSearchParams(search))},
+                           {code: none(code), scene: none(scene)}, line);
+  }
+});
+
+test('a scene that is not one digit, from the address or the school, is passed over', () => {
+  assert.deepStrictEqual([...programArguments(new URLSearchParams('scene=1%20--kiosk%201'))], []);
+  assert.deepStrictEqual(
+      [...programArguments(layeredValues({scene: '1 --kiosk 1'}, new URLSearchParams('')))], []);
+});
+
+test('settings.json takes the settings files\' words, and its obbligatorio wins', () => {
+  const words = (school, search) =>
+    [...programArguments(layeredValues(school, new URLSearchParams(search)))];
+  assert.deepStrictEqual(words({kiosk: 'sì'}, ''), ['--kiosk']);
+  assert.deepStrictEqual(words({kiosk: 'No', sfondo: 'off'}, ''), ['--no-kiosk', '--no-sfondo']);
+  assert.deepStrictEqual(words({kiosk: 'forse'}, ''), []);
+  assert.deepStrictEqual(words({obbligatorio: {kiosk: true, scene: 2}}, 'kiosk=0&scene=4'),
+                         ['--kiosk', '2']);
+  assert.deepStrictEqual(words({kiosk: true, obbligatorio: []}, 'kiosk=0'), ['--no-kiosk']);
+});
 
 test('the address\'s values become the program\'s words, the scene last', () => {
   const cases = [
