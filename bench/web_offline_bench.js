@@ -152,7 +152,7 @@ function schoolLine(upstream) {
 // scripts/serve-site on a free port of its own: the site as a careful server serves it.
 async function serveSite() {
   const server = spawn('python3', [path.join(__dirname, '../scripts/serve-site'), s.SITE, '0'],
-                       {stdio: ['ignore', 'pipe', 'inherit']});
+                       {stdio: ['ignore', 'pipe', 'ignore']});
   let said = '';
   const port = await new Promise((resolve, reject) => {
     server.stdout.on('data', (d) => {
@@ -170,12 +170,12 @@ const PUPILS = 25;
 
 // Opens the page as a pupil on the line: its first frame's time from the class's start and the
 // line's bytes by then, and (done) when every sound has come and the copy serves it.
-async function pupilVisit(browser, pupil, start) {
+async function pupilVisit(browser, line, pupil, start) {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(`${pupil.origin}/?scene=3`, {waitUntil: 'commit', timeout: 120000});
   await firstFrame(page, 300000);
-  const frame = {ms: Date.now() - start, bytes: pupil.bytes};
+  const frame = {ms: Date.now() - start, bytes: pupil.bytes, lineBytes: line.bytes};
   const done = soundsArrived(page, 600000).then(() => Date.now() - start);
   return {context, frame, done};
 }
@@ -186,7 +186,7 @@ async function classOnOneLine(browser) {
   try {
     // One pupil alone first: the bytes that a first frame takes on the line.
     const alone = await line.pupil();
-    const single = await pupilVisit(browser, alone, Date.now());
+    const single = await pupilVisit(browser, line, alone, Date.now());
     await single.done;
     await single.context.close();
     const before = line.bytes;
@@ -194,17 +194,21 @@ async function classOnOneLine(browser) {
     for (let i = 0; i < PUPILS; ++i)
       pupils.push(await line.pupil());
     const start = Date.now();
-    const visits = await Promise.all(pupils.map((p) => pupilVisit(browser, p, start)));
+    const visits = await Promise.all(pupils.map((p) => pupilVisit(browser, line, p, start)));
     const done = await Promise.all(visits.map((v) => v.done));
     for (const v of visits)
       await v.context.close();
-    const lastFrame = Math.max(...visits.map((v) => v.frame.ms));
+    const last = visits.reduce((a, v) => (v.frame.ms > a.frame.ms ? v : a));
+    const lastFrame = last.frame.ms;
     const limit = PUPILS * single.frame.bytes / LINE_BYTES_PER_S * 1000;
     const twice = pupils.reduce((t, p) => t + p.twice, 0);
     return figure('BM_WebClassOnOneLine', lastFrame,
                   {last_first_frame_ms: lastFrame, line_limit_ms: limit,
                    ratio_to_line_limit: lastFrame / limit,
                    first_frame_KB_per_pupil: single.frame.bytes / 1024,
+                   // The line's bytes by the last first frame against 25 first frames' worth:
+                   // above 1, what went on the line for pupils past their first frame.
+                   line_bytes_ratio: (last.frame.lineBytes - before) / (PUPILS * single.frame.bytes),
                    all_sounds_ms: Math.max(...done),
                    line_KB: (line.bytes - before) / 1024,
                    KB_per_pupil: (line.bytes - before) / 1024 / PUPILS,
