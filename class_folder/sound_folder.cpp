@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "audio/wav_format.h"
+#include "class_folder/kept_files.h"
 #include "posix/folder_at.h"
 #include "sound_import/sound_shaping.h"
 
@@ -201,6 +202,14 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems, bool makeParents) 
                            (why ? ": " + why.message() : ": c'è un file con quel nome"));
         return false;
     }
+    // A class folder that a group shares gets its shared folders from its owner's setup, so
+    // that no pupil owns them (an owner could shut the others out).
+    const UniqueFd classFolder(open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat shared;
+    if (classFolder.Valid() && fstat(classFolder.Get(), &shared) == 0 &&
+        shared.st_uid == geteuid() && (shared.st_mode & S_IWGRP))
+        for (const char* name : {KEPT_SCORES_FOLDER.data(), ASIDE_FOLDER})
+            OpenFolderAt(classFolder.Get(), name, true, FolderUse::Shared);
     // Under the folder's lock, as imports and restores change it: a sound found to be the
     // program's is still the program's when it is replaced.
     const FolderLock lock(m_folder);
@@ -247,10 +256,10 @@ bool SoundFolder::Prepare(std::vector<std::string>& problems, bool makeParents) 
     }
     // Without any of the sounds the program would start silent, as if nothing were wrong.
     if (unplaced.size() + missing.size() == AllSounds().size()) {
-        problems.push_back("nessuno dei " + std::to_string(AllSounds().size()) + " suoni è in " +
-                           m_folder.string() + ": " +
-                           (unplaced.empty() ? "mancano in " + m_installed.string()
-                                             : unplacedError));
+        problems.push_back(
+            "nessuno dei " + std::to_string(AllSounds().size()) + " suoni è in " +
+            m_folder.string() + ": " +
+            (unplaced.empty() ? "mancano in " + m_installed.string() : unplacedError));
         return false;
     }
     if (!missing.empty())

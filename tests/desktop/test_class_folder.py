@@ -147,8 +147,9 @@ def class_folder(display, tree, accounts):
     # The teacher's setup: the folder's owner places the sounds.
     out = tree.run("--list", home=installed.temp_folder("quorvel-teacher-"))
     assert out.returncode == 0 and out.stderr == "", out
-    placed = sorted(os.listdir(folder))
+    placed = sorted(n for n in os.listdir(folder) if n.endswith(".WAV"))
     assert len(placed) == 30 and all(os.path.islink(os.path.join(folder, n)) for n in placed)
+    assert sorted(os.listdir(folder)) == sorted(placed + ["partiture", "precedenti"])
 
     # Under umask 022, one after the other: an effect, Registra, Esc.
     first = {}
@@ -173,8 +174,10 @@ def class_folder(display, tree, accounts):
         assert os.stat(os.path.join(folder, recording)).st_uid == accounts.uid(name)
         assert mode(kept) == 0o644 and mode(os.path.dirname(kept)) == 0o2755, oct(mode(kept))
     shared = os.path.join(folder, "partiture")
-    assert mode(shared) == 0o3775, oct(mode(shared))
-    assert os.stat(shared).st_gid == accounts.gid
+    for made in (shared, os.path.join(folder, "precedenti")):
+        assert mode(made) == 0o3775, oct(mode(made))
+        info = os.stat(made)
+        assert (info.st_uid, info.st_gid) == (0, accounts.gid), "made by the folder's owner"
 
     # Under umask 002, all three at once: resumed, Registra in each window, each the same bytes.
     programs = [start(display, tree, accounts, name, 0o002, "--resume", "1")
