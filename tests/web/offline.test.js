@@ -38,19 +38,22 @@ async function visitOnce(page) {
 const {buildOf, filesOf, keptFor, anotherBuild} = require('./site_builds');
 
 // Asks the browser to look for a new worker now and waits for what became of it: 'none' where
-// the server's is the one it has, 'redundant' where its install failed, else 'activated'.
+// the server's is the one it has, 'redundant' where its install failed, else 'activated'. The
+// look the reload began may install the same worker once more after this one (a busy machine
+// makes the two overlap): every install that starts meanwhile is waited for, and the last told.
 const lookForUpdate = (page) => page.evaluate(async () => {
   const registration = await navigator.serviceWorker.getRegistration();
   await registration.update();
-  const worker = registration.installing || registration.waiting;
-  if (!worker)
-    return 'none';
-  await new Promise((resolve) => {
-    const done = () => ['activated', 'redundant'].includes(worker.state) && resolve();
-    worker.addEventListener('statechange', done);
-    done();
-  });
-  return worker.state;
+  let state = 'none';
+  for (let worker; (worker = registration.installing || registration.waiting);) {
+    await new Promise((resolve) => {
+      const done = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+      worker.addEventListener('statechange', done);
+      done();
+    });
+    state = worker.state;
+  }
+  return state;
 });
 
 const shownBuild = (page) => page.getAttribute('body', 'data-build');
