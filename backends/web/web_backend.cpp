@@ -8,7 +8,9 @@
 // release, the release delivered wherever it happens and at the last known point when the page
 // loses the focus; touch gestures that the page has already told apart (a tap, a double tap, a
 // drag, a long press as a right click, taps of two or three fingers), flagged MK_TOUCH; keys by
-// character with Alt, Control, Shift and repeat; the cursors as
+// character (and the named keys the program uses) with Alt, Control, Shift and repeat, and
+// their releases; the accessible items as the page's elements over the canvas, their focus and
+// their clicks by assistive technology (the page's accessible.js); the cursors as
 // CSS cursors; the message box as a modal HTML dialog; the icon as the page's icon; a static
 // text's change said in the page's live region; the composition's code kept in the page's
 // address; the class's own sounds through web_class_sounds (the microphone, a chosen or dropped
@@ -51,17 +53,57 @@ const PageButton* FindButton(std::int32_t button) {
     return nullptr;
 }
 
-// Letters and digits as their upper-case characters, and the named keys the dialog uses; 0 for
-// any other key.
+// Letters and digits as their upper-case characters (as the page sends them), and the named keys
+// the dialog uses (the page sends their framework codes); 0 for any other key.
 std::uint32_t KeyFor(std::int32_t code) {
-    if (code >= 'a' && code <= 'z')
-        return static_cast<std::uint32_t>(code - 'a' + 'A');
-    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
-        return static_cast<std::uint32_t>(code);
-    for (std::uint32_t named : {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_F1})
+    // Named first: some codes (F1's, the + key's) are lower-case letters' characters, which the
+    // page never sends.
+    for (std::uint32_t named :
+         {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_F1, VK_F10, VK_TAB, VK_BACK, VK_DELETE, VK_HOME,
+          VK_END, VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_APPS, VK_ADD, VK_SUBTRACT})
         if (static_cast<std::uint32_t>(code) == named)
             return named;
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9'))
+        return static_cast<std::uint32_t>(code);
     return 0;
+}
+
+// The accessible items as the page reads them: JSON, names in UTF-8.
+void AppendJsonString(std::string& json, std::string_view programText) {
+    json += '"';
+    for (const char c : ProgramTextToUtf8(programText)) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            json += ' ';
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
+
+constexpr const char* ROLE_NAMES[] = {"text",    "grid",   "row",   "gridcell",
+                                      "toolbar", "button", "dialog"};
+
+std::string ItemsJson(const CAccessibleItems& items) {
+    std::string json = "[";
+    for (const CAccessibleItem& item : items) {
+        if (json.size() > 1)
+            json += ',';
+        json += "{\"id\":" + std::to_string(item.id) +
+                ",\"parent\":" + std::to_string(item.parent) + ",\"role\":\"" +
+                ROLE_NAMES[static_cast<std::size_t>(item.role)] + "\",\"name\":";
+        AppendJsonString(json, item.name);
+        json += ",\"state\":" + std::to_string(item.state) + ",\"bounds\":[" +
+                std::to_string(item.bounds.left) + "," + std::to_string(item.bounds.top) + "," +
+                std::to_string(item.bounds.right) + "," + std::to_string(item.bounds.bottom) +
+                "],\"action\":" + std::to_string(static_cast<int>(item.action)) + ",\"shortcut\":";
+        AppendJsonString(json, item.shortcut);
+        json += '}';
+    }
+    return json + "]";
 }
 
 // The page's side of each call (quorvel_page.js). The framebuffer's ColourValue 0x00BBGGRR is,
@@ -127,6 +169,9 @@ EM_JS(void, web_take_site_file, (std::uint8_t* out), {
 EM_JS(void, web_set_cursor, (int id), { Module.page.setCursor(id); });
 EM_JS(void, web_announce, (const char* text, int n), {
     Module.page.announce(UTF8ToString(text, n));
+});
+EM_JS(void, web_set_items, (const char* json, int n), {
+    Module.page.setItems(JSON.parse(UTF8ToString(json, n)));
 });
 EM_JS(void, web_set_icon, (const void* rgba, int w, int h), {
     Module.page.setIcon(HEAPU8.slice(rgba, rgba + w * h * 4), w, h);
@@ -324,7 +369,14 @@ void CWebBackend::Translate(const CWebEvent& e) {
         case CWebEvent::Drop:
             m_pending.push_back({.message = WM_DROPFILES, .text = std::to_string(e.key)});
             break;
-        case CWebEvent::Key: {
+        case CWebEvent::ItemFocus:
+        case CWebEvent::ItemAction:
+            m_pending.push_back({.message = e.kind == CWebEvent::ItemFocus ? WM_ACCESSIBLE_FOCUS
+                                                                           : WM_ACCESSIBLE_ACTION,
+                                 .key = static_cast<std::uint32_t>(e.key)});
+            break;
+        case CWebEvent::Key:
+        case CWebEvent::KeyUp: {
             const std::uint32_t key = KeyFor(e.key);
             if (key == 0)
                 break;
@@ -337,7 +389,9 @@ void CWebBackend::Translate(const CWebEvent& e) {
                 flags |= KEY_SHIFT;
             if (e.flags & WEB_REPEAT)
                 flags |= KEY_REPEAT;
-            m_pending.push_back({.message = WM_KEYDOWN, .keyFlags = flags, .key = key});
+            m_pending.push_back({.message = e.kind == CWebEvent::Key ? WM_KEYDOWN : WM_KEYUP,
+                                 .keyFlags = flags,
+                                 .key = key});
             break;
         }
         case CWebEvent::Tap:
@@ -383,6 +437,11 @@ void CWebBackend::SetCursor(CursorHandle cursor) {
 void CWebBackend::AnnounceText(std::string_view text) {
     const std::string utf8 = ProgramTextToUtf8(text);
     web_announce(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+void CWebBackend::SetAccessibleItems(const CAccessibleItems& items) {
+    const std::string json = ItemsJson(items);
+    web_set_items(json.data(), static_cast<int>(json.size()));
 }
 
 int CWebBackend::MessageBox(CWnd&, std::string_view text, std::string_view caption, std::uint32_t) {

@@ -20,9 +20,25 @@
 // One input event as the page reports it, in client coordinates.
 struct CWebEvent {
     // Capture: the microphone has recorded more; Drop: a file chosen or dropped, decoded as the
-    // page's file number key.
-    // Frame: the display is ready for the next frame, while the program asks for frames.
-    enum Kind : std::int32_t { None, Down, Up, Move, Key, Blur, Tap, Capture, Drop, Frame };
+    // page's file number key; Frame: the display is ready for the next frame, while the program
+    // asks for frames; KeyUp: a key let go; ItemFocus and ItemAction: the focus moved to the
+    // accessible item whose id is key (0: out of them), or its element was clicked by assistive
+    // technology.
+    enum Kind : std::int32_t {
+        None,
+        Down,
+        Up,
+        Move,
+        Key,
+        Blur,
+        Tap,
+        Capture,
+        Drop,
+        Frame,
+        KeyUp,
+        ItemFocus,
+        ItemAction
+    };
     std::int32_t kind = None;
     std::int32_t button = 0;  // pointer: 0 left, 1 middle, 2 right
     CPoint point;
@@ -63,6 +79,7 @@ public:
     void SetCursor(CursorHandle cursor) override;
     double TouchScale() const override;
     void AnnounceText(std::string_view text) override;
+    void SetAccessibleItems(const CAccessibleItems& items) override;
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;

@@ -279,15 +279,17 @@ test('opened as a file the page says it must be served', async () => {
   });
 });
 
-test('the page names itself: the tab and the canvas hold the scene, a live region says the picked effect, the favicon comes',
+test('the page names itself: the tab and the items over the canvas hold the scene, a live region says the picked effect, the favicon comes',
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
          const asked = [];
          context.on('request', (r) => asked.push(new URL(r.url()).pathname));
          const page = await s.open(context, shared.site.origin, '?scene=3');
          assert.strictEqual(await page.title(), 'Quorvel – In città');
-         assert.strictEqual(await page.getAttribute('#quorvel', 'aria-label'),
-                            'Quorvel, paesaggio sonoro: In città');
+         // The picture is hidden from the tree; the program's parts over it name the scene.
+         assert.strictEqual(await page.getAttribute('#quorvel', 'aria-hidden'), 'true');
+         await page.waitForFunction(() => document.getElementById('items').textContent
+             .includes('Quorvel – In città'), null, {timeout: s.DEADLINE});
          assert.strictEqual(await page.getAttribute('#picked', 'aria-live'), 'polite');
          for (const [effect, name] of [[1, 'Cane'], [3, 'Leonessa'], [1, 'Cane']]) {
            await s.mouse.click(page, 62 + 33 * effect + 16, 146 + 16);

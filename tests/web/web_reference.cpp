@@ -96,9 +96,11 @@ int Record(const std::string& argument, const std::string& sounds, const std::st
     if (!program.Create())
         return 1;
     program.Pump();
+    // A key's line is "key CODE 0 FLAGS" (or keyup), its code and KEY_ flags the framework's.
     const std::map<std::string, std::uint32_t> messages = {
         {"down", WM_LBUTTONDOWN}, {"up", WM_LBUTTONUP},      {"dbl", WM_LBUTTONDBLCLK},
-        {"move", WM_MOUSEMOVE},   {"rdown", WM_RBUTTONDOWN}, {"rup", WM_RBUTTONUP}};
+        {"move", WM_MOUSEMOVE},   {"rdown", WM_RBUTTONDOWN}, {"rup", WM_RBUTTONUP},
+        {"key", WM_KEYDOWN},      {"keyup", WM_KEYUP}};
     std::string name;
     CMessage m;
     while (std::cin >> name >> m.point.x >> m.point.y >> m.keyFlags) {
@@ -106,6 +108,10 @@ int Record(const std::string& argument, const std::string& sounds, const std::st
         if (it == messages.end())
             return 2;
         m.message = it->second;
+        const bool key = m.message == WM_KEYDOWN || m.message == WM_KEYUP;
+        m.key = key ? static_cast<std::uint32_t>(m.point.x) : 0;
+        if (key)
+            m.point = {};
         program.backend.Post(m);
         program.Pump();
     }

@@ -23,8 +23,9 @@ function imageUrl(rgba, w, h, scale) {
 }
 
 // program: {module} (the program's runtime once made); frame: the black frame around the
-// canvas; onFirstFrame: called once the first frame is shown.
-function createCanvas({program, frame, canvas, onFirstFrame}) {
+// canvas; onFirstFrame: called once the first frame is shown; onLayout: called with the
+// canvas's layout in the frame's device pixels at every change of it.
+function createCanvas({program, frame, canvas, onFirstFrame, onLayout}) {
   const ctx = canvas.getContext('2d');
   let client = {width: canvas.width, height: canvas.height};
   let cssScale = 1;  // CSS pixels per client pixel
@@ -102,6 +103,7 @@ function createCanvas({program, frame, canvas, onFirstFrame}) {
         enlarged.context.drawImage(framebuffer, 0, 0, c.width, c.height);
     }
     cssScale = width / dpr / client.width;
+    onLayout({client, width, height, border, dpr});
     document.documentElement.style.setProperty('--scale', String(cssScale));
     window.quorvelScale = scale;
     // Before the first frame the canvas is hidden and the picture blank: the frame draws it all.

@@ -4,13 +4,26 @@
 'use strict';
 
 // CWebEvent's kinds and flags (web_backend.h).
-const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6, capture: 7, drop: 8, frame: 9};
+const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6, capture: 7, drop: 8, frame: 9,
+            keyUp: 10, itemFocus: 11, itemAction: 12};
 const F = {
   control: 0x1, shift: 0x2, alt: 0x4, repeat: 0x8, touch: 0x10, double: 0x20,
   left: 0x40, right: 0x80, middle: 0x100,
 };
-// The framework's key codes (messages.h) of the named keys the dialog uses.
+// The framework's key codes (messages.h) of the named keys the dialog uses anywhere, and of
+// those it uses while the focus is on one of its items.
 const NAMED_KEYS = {Enter: 0x0D, Escape: 0x1B, ' ': 0x20, F1: 0x70};
+const ITEM_KEYS = {
+  Tab: 0x09, Backspace: 0x08, Delete: 0x2E, Home: 0x24, End: 0x23, ArrowLeft: 0x25,
+  ArrowUp: 0x26, ArrowRight: 0x27, ArrowDown: 0x28, ContextMenu: 0x5D, F10: 0x79,
+};
+// The + and - keys by their place, whatever they type with Shift or on this layout: the
+// keypad's, the two right of 0 (US, UK), and the keys that carry + and - on Italian, German
+// and Spanish layouts (right of P, and of the full stop's key).
+const PLACED_KEYS = {
+  NumpadAdd: 0x6B, Equal: 0x6B, BracketRight: 0x6B,
+  NumpadSubtract: 0x6D, Minus: 0x6D, Slash: 0x6D,
+};
 
 // Touch, in CSS pixels (about a quarter of a millimetre each at any scale): a press waits
 // until it moves this far, is released or is held; two taps this close are a double tap.
@@ -26,26 +39,34 @@ const BUTTON_BITS = [[1, 0, F.left], [2, 2, F.right], [4, 1, F.middle]];
 const heldFlags = (buttons) =>
   BUTTON_BITS.reduce((f, [bit, , flag]) => f | ((buttons & bit) ? flag : 0), 0);
 
-function keyCode(e) {
+// The key's framework code as the program takes it here: where the focus is on one of its
+// items (onItem), the item's keys too. 0 for a key it has no use for.
+function keyCode(e, onItem) {
   if (e.key in NAMED_KEYS)
     return NAMED_KEYS[e.key];
+  if (onItem && e.key in ITEM_KEYS)
+    return ITEM_KEYS[e.key];
+  if (onItem && e.code in PLACED_KEYS && !e.ctrlKey && !e.altKey)
+    return PLACED_KEYS[e.code];
   return /^[A-Za-z0-9]$/.test(e.key) ? e.key.toUpperCase().charCodeAt(0) : 0;
 }
 
-// The keys the dialog uses are not the browser's: Enter, Esc, F1, Space, the Alt letters,
-// and undo and redo.
-function isDialogKey(e) {
-  if (e.key in NAMED_KEYS)
+// The keys that are the program's and not the browser's: Enter, Esc, F1, Space, the item's
+// keys on an item, the program's own Alt letters (altLetters) and undo and redo. Every other
+// Alt key goes on to the browser.
+function isProgramKey(e, onItem, altLetters) {
+  if (e.key in NAMED_KEYS || (onItem && keyCode(e, true) !== keyCode(e, false)))
     return true;
   const letter = e.key.length === 1 ? e.key.toLowerCase() : '';
-  if (e.altKey && /^[a-z]$/.test(letter))
+  if (e.altKey && !e.ctrlKey && altLetters.has(letter))
     return true;
-  return e.ctrlKey && (letter === 'z' || (letter === 'y' && !e.shiftKey));
+  return e.ctrlKey && !e.altKey && (letter === 'z' || (letter === 'y' && !e.shiftKey));
 }
 
-// program: {module, ended}; clientPoint: a pointer event's place in client pixels; the keys go
-// to the program only while neither the box nor the overlay shows.
-function createInput({program, canvas, clientPoint, box, overlay}) {
+// program: {module, ended}; clientPoint: a pointer event's place in client pixels; items: the
+// accessible items' elements (accessible.js), told the program's Tab when its own box is open;
+// the keys go to the program only while neither the page's box nor the overlay shows.
+function createInput({program, canvas, clientPoint, box, overlay, items}) {
   // ---- events: a queue that the program's wait sleeps on
 
   const events = [];
@@ -188,8 +209,8 @@ function createInput({program, canvas, clientPoint, box, overlay}) {
   }
 
   canvas.addEventListener('pointerdown', (e) => {
+    // Nor the mouse nor a finger moves the keyboard's focus (the program's or the page's).
     e.preventDefault();
-    canvas.focus();
     // The pointer stays the canvas's until its release, wherever that happens.
     canvas.setPointerCapture(e.pointerId);
     if (e.pointerType === 'touch')
@@ -235,17 +256,24 @@ function createInput({program, canvas, clientPoint, box, overlay}) {
       lost();
   });
 
-  // ---- keys, by character
+  // ---- keys: by character, and by name or place on one of the program's items
 
-  window.addEventListener('keydown', (e) => {
+  function programKey(e, kind) {
     if (program.ended || box.open || !program.module || !overlay.hidden)
       return;
-    if (isDialogKey(e))
+    const onItem = items.hasFocus();
+    // Tab moves the document's focus among the items' groups, the program's following it;
+    // inside the program's own box, its focus stays there.
+    if (e.key === 'Tab' && !items.boxOpen())
+      return;
+    const code = keyCode(e, onItem || e.key === 'Tab');
+    if (isProgramKey(e, onItem || e.key === 'Tab', items.altLetters()))
       e.preventDefault();
-    const code = keyCode(e);
     if (code)
-      post(EV.key, 0, 0, 0, eventFlags(e) | (e.repeat ? F.repeat : 0), code, e.timeStamp);
-  });
+      post(kind, 0, 0, 0, eventFlags(e) | (e.repeat ? F.repeat : 0), code, e.timeStamp);
+  }
+  window.addEventListener('keydown', (e) => programKey(e, EV.key));
+  window.addEventListener('keyup', (e) => programKey(e, EV.keyUp));
 
   // ---- frames: while the program asks, one event at each of the display's frames (never two
   // waiting), or once a second where the user asks the page for less motion

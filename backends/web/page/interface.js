@@ -77,15 +77,6 @@ function showEnded() {
   $('restart').focus();
 }
 
-// The canvas's name, from the scene that the program's title names.
-const TITLE_PREFIX = 'Quorvel – ';
-function nameCanvas(canvas) {
-  const title = document.title;
-  const scene = title.startsWith(TITLE_PREFIX) ? title.slice(TITLE_PREFIX.length) : '';
-  canvas.setAttribute('aria-label',
-                      scene ? `Quorvel, paesaggio sonoro: ${scene}` : 'Quorvel, paesaggio sonoro');
-}
-
 // The program's code, its bytes counted into the loading sign as they arrive; where the
 // server compresses it, the sign cannot tell how far it is and just moves.
 async function fetchCode() {
@@ -120,6 +111,14 @@ function startPage() {
   const program = {module: null, ended: false};
 
   const siteFiles = createSiteFiles({program});
+  // The items post to the program through the input, made after them.
+  let input = null;
+  const items = createAccessible({
+    layer: $('items'),
+    post: (kind, key) => input.post(kind, 0, 0, 0, 0, key, performance.now()),
+    canFollow: () => !program.ended && !box.open && overlay.hidden,
+    EV,
+  });
   const view = createCanvas({
     program, frame, canvas,
     onFirstFrame() {
@@ -128,9 +127,10 @@ function startPage() {
       view.layout();
       siteFiles.fetchOtherSounds(keepOffline);
     },
+    onLayout: items.layout,
   });
   const text = createText();
-  const input = createInput({program, canvas, clientPoint: view.clientPoint, box, overlay});
+  input = createInput({program, canvas, clientPoint: view.clientPoint, box, overlay, items});
   const tools = createTools({post: input.post, heard: true});
   const sound = createSound({program, overlay, tap: query.get('tap') === '1'});
   const storage = createStorage({program});
@@ -188,6 +188,7 @@ function startPage() {
     takeDecoded: classSounds.takeDecoded,
     keepClassSound: classSounds.keepClassSound,
     restoreClassSound: classSounds.restoreClassSound,
+    setItems: items.setItems,
     announce(message) {
       $('picked').textContent = message;
     },
@@ -204,8 +205,6 @@ function startPage() {
   };
 
   watchEndPage();
-  new MutationObserver(() => nameCanvas(canvas))
-      .observe(document.head, {childList: true, characterData: true, subtree: true});
 
   async function start() {
     if (location.protocol === 'file:') {
