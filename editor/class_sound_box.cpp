@@ -54,6 +54,12 @@ CClassSoundBox::~CClassSoundBox() = default;
 void CClassSoundBox::Say(const std::string& utf8) {
     m_status = ProgramTextFromUtf8(utf8);
     InvalidateContent();
+    m_dialog.Announce(m_status);
+}
+
+void CClassSoundBox::DescribeContent(CAccessibleItems& items) const {
+    items.push_back(
+        {.id = BOX_ITEM + 1, .parent = BOX_ITEM, .name = m_status, .bounds = ContentRect()});
 }
 
 std::uint16_t CClassSoundBox::DefaultCommand() const {

@@ -43,6 +43,8 @@ private:
     void OnCommand(std::uint16_t id) override;
     void OnMessage(const CMessage& message) override;
     std::uint16_t DefaultCommand() const override;
+    // What the box says now, for a screen reader.
+    void DescribeContent(CAccessibleItems& items) const override;
 
     void StartRecording();
     void TakeRecorded();

@@ -170,6 +170,9 @@ void Blit(SDL_Window* window, const CSurface& screen, const CRect& part,
     SDL_UpdateWindowSurfaceRects(window, &r, 1);
 }
 
+// The wake event's codes: the microphone has more, or GLib has something to dispatch.
+constexpr Sint32 WAKE_CAPTURE = 0, WAKE_GLIB = 1;
+
 // Layout of a message box, in its own client pixels.
 constexpr std::int32_t BOX_MARGIN = 20;
 constexpr std::int32_t BOX_MIN_WIDTH = 220;
@@ -277,6 +280,11 @@ bool CSdlBackend::OpenWindow(CSize client) {
     if (SDL_Surface* s = SDL_GetWindowSurface(m_window.get()))
         SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
     ApplyIcon();
+    if (!m_accessibility && WakeEvent() != 0) {
+        m_accessibility = CSdlAccessibility::Start(*this);
+        if (m_accessibility)
+            m_accessibility->SetTitle(m_title);
+    }
     return true;
 }
 
@@ -367,6 +375,8 @@ void CSdlBackend::SetTitle(std::string_view utf8) {
     m_title = utf8;
     if (m_window && !SetX11WindowTitle(m_window.get(), m_title))
         SDL_SetWindowTitle(m_window.get(), m_title.c_str());
+    if (m_accessibility)
+        m_accessibility->SetTitle(m_title);
 }
 
 void CSdlBackend::SetIcon(const CSurface* icon, bool big) {
@@ -449,10 +459,10 @@ bool CSdlBackend::WaitEvent(SDL_Event& event) {
             return false;
         }
         const Uint64 ms = (m_nextFrame - now) * 1000 / SDL_GetPerformanceFrequency();
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<Uint64>(ms, 1))) != 0)
+        if (WaitSdlEvent(event, static_cast<int>(std::max<Uint64>(ms, 1))))
             return true;
     }
-    if (SDL_WaitEvent(&event) == 0)
+    if (!WaitSdlEvent(event, -1))
         m_quit = true;
     return !m_quit;
 }
@@ -460,6 +470,10 @@ bool CSdlBackend::WaitEvent(SDL_Event& event) {
 bool CSdlBackend::NextMessage(CMessage& message, bool wait) {
     ShowOnce();
     while (m_pending.empty()) {
+        if (m_accessibility)
+            m_accessibility->Dispatch();  // may post what a screen reader asked for
+        if (!m_pending.empty())
+            break;
         SDL_Event event;
         if (wait ? WaitEvent(event) : SDL_PollEvent(&event) != 0)
             Translate(event);
@@ -469,6 +483,50 @@ bool CSdlBackend::NextMessage(CMessage& message, bool wait) {
     message = m_pending.front();
     m_pending.pop_front();
     return true;
+}
+
+bool CSdlBackend::WaitSdlEvent(SDL_Event& event, int timeout) {
+    if (m_accessibility)
+        m_accessibility->BeforeWait();
+    const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+    if (m_accessibility)
+        m_accessibility->AfterWait();
+    return got != 0;
+}
+
+std::uint32_t CSdlBackend::WakeEvent() {
+    if (m_wakeEvent == 0) {
+        m_wakeEvent = SDL_RegisterEvents(1);
+        if (m_wakeEvent == static_cast<std::uint32_t>(-1))
+            m_wakeEvent = 0;
+    }
+    return m_wakeEvent;
+}
+
+void CSdlBackend::Wake() {
+    SDL_Event wake{};
+    wake.type = m_wakeEvent;
+    wake.user.code = WAKE_GLIB;
+    SDL_PushEvent(&wake);  // safe from any thread
+}
+
+CRect CSdlBackend::ScreenRect(const CRect& client) const {
+    if (!m_window)
+        return {};
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(m_window.get(), &x, &y);
+    return m_presentation.Covering(client).Offset(x, y);
+}
+
+void CSdlBackend::SetAccessibleItems(const CAccessibleItems& items) {
+    m_items = items;
+    if (m_accessibility)
+        m_accessibility->SetItems(items);
+}
+
+void CSdlBackend::AnnounceText(std::string_view text) {
+    if (m_accessibility)
+        m_accessibility->Announce(text);
 }
 
 std::uint32_t CSdlBackend::KeyStateFlags(std::uint32_t buttons) const {
@@ -585,7 +643,15 @@ void CSdlBackend::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_CLOSE:
                     m_pending.push_back({.message = WM_CLOSE});
                     break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    if (m_accessibility)
+                        m_accessibility->SetActive(true);
+                    break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (m_accessibility)
+                        m_accessibility->SetActive(false);
+                    ReleaseHeldButtons();
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
                     // Another window took the pointer: the drag ends where it was last seen.
@@ -596,19 +662,15 @@ void CSdlBackend::Translate(const SDL_Event& e) {
             }
             break;
         default:
-            if (m_wakeEvent != 0 && e.type == m_wakeEvent)
+            if (m_wakeEvent != 0 && e.type == m_wakeEvent && e.user.code == WAKE_CAPTURE)
                 m_pending.push_back({.message = WM_CAPTURE});
             break;
     }
 }
 
 std::unique_ptr<CCaptureDevice> CSdlBackend::OpenCapture(std::string& error) {
-    if (m_wakeEvent == 0)
-        m_wakeEvent = SDL_RegisterEvents(1);
-    if (m_wakeEvent == static_cast<std::uint32_t>(-1)) {
-        m_wakeEvent = 0;
+    if (WakeEvent() == 0)
         return CBackend::OpenCapture(error);
-    }
     return OpenSdlCaptureDevice(m_wakeEvent, error);
 }
 
@@ -759,10 +821,15 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
     SDL_ShowWindow(box.get());
     TakeFocus(box.get());
 
+    if (m_accessibility)
+        m_accessibility->BoxOpened(caption, text);
     bool pressedOnButton = false;
     for (bool open = true; open;) {
         SDL_Event e;
-        if (SDL_WaitEvent(&e) == 0)
+        if (!WaitSdlEvent(e, -1))
+            break;
+        // A screen reader pressed OK.
+        if (m_accessibility && m_accessibility->BoxPressed())
             break;
         switch (e.type) {
             case SDL_WINDOWEVENT:
@@ -800,6 +867,8 @@ int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view capti
                 break;  // the dialog's own input waits: it is dropped
         }
     }
+    if (m_accessibility)
+        m_accessibility->BoxClosed();
     box.reset();
     if (m_window)
         TakeFocus(m_window.get());

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sdl/sdl_accessibility.h"
 #include "backends/sdl/sdl_present.h"
 #include "framework/backend.h"
 #include "framework/click_counter.h"
@@ -21,7 +22,7 @@ struct SDL_Window;
 struct SDL_Cursor;
 typedef union SDL_Event SDL_Event;
 
-class CSdlBackend final : public CBackend {
+class CSdlBackend final : public CBackend, private CSdlAccessibility::CHost {
 public:
     CSdlBackend(int argc, char** argv);
     ~CSdlBackend() override;
@@ -52,6 +53,8 @@ public:
                    std::uint32_t type) override;
     std::string LoginName() const override;
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
+    void AnnounceText(std::string_view text) override;
+    void SetAccessibleItems(const CAccessibleItems& items) override;
 
     struct WindowDeleter {
         void operator()(SDL_Window* window) const;
@@ -72,6 +75,17 @@ private:
     private:
         enum class State { NotTried, Running, Failed } m_state = State::NotTried;
     };
+
+    // The accessibility's host: what a screen reader asks of the program, where a part of the
+    // client area is on the screen, and the loop's wake.
+    void PostMessage(const CMessage& message) override { m_pending.push_back(message); }
+    CRect ScreenRect(const CRect& client) const override;
+    void Wake() override;
+    // Waits for the next event (at most timeout milliseconds, -1 for no limit), GLib's main
+    // context dispatched meanwhile where it runs.
+    bool WaitSdlEvent(SDL_Event& event, int timeout);
+    // The wake event, registered at the first need; 0 where SDL has none left.
+    std::uint32_t WakeEvent();
 
     // Turns one SDL event into the messages it means (none, one, or the releases that focus
     // loss implies) at the end of m_pending.
@@ -122,7 +136,9 @@ private:
     std::uint64_t m_framePeriod = 0;  // in SDL's counter; 0 while no frames are asked for
     std::uint64_t m_nextFrame = 0;
     bool m_quit = false;            // SDL's wait failed: the window system has gone
-    std::uint32_t m_wakeEvent = 0;  // the microphone's SDL event, registered at its first use
+    std::uint32_t m_wakeEvent = 0;  // the microphone's and GLib's SDL event, see WakeEvent
+    CAccessibleItems m_items;       // as the program last described them
+    std::unique_ptr<CSdlAccessibility> m_accessibility;  // null without a session bus
     bool m_soundOpened = false;
     std::unique_ptr<CSoundDevice> m_sound;  // last member: the device stops before SDL ends
 };

@@ -163,6 +163,7 @@ function startPage() {
     },
     messageBox(message, caption) {
       sound.startStream();  // a box of the start plays the sound under it, as on the desktop
+      $('picked').textContent = message;  // said as every step is, beside the dialog's own name
       return messageBox(box, message, caption);
     },
     fontMetrics: text.fontMetrics,
