@@ -109,6 +109,18 @@ function covers(box, part, canvas) {
       axis(box.top, box.bottom, want.top, want.bottom);
 }
 
+// Whether the document's focus is on one of the program's items over the canvas.
+const onItem = (page) => page.evaluate(() => document.activeElement.closest('#items') !== null);
+
+// Tab from outside the items, past the page's own buttons beside the picture, to the palette:
+// what the program's Tab does from outside its groups.
+async function tabToPalette(page) {
+  for (let i = 0; i < 8 && !await onItem(page); ++i)
+    await page.keyboard.press('Tab');
+  assert.strictEqual(await page.evaluate(() => document.activeElement.getAttribute('aria-label')),
+                     'Uccellino');
+}
+
 async function axeViolations(page) {
   await page.addScriptTag({path: axePath()});
   const read = await s.reader(page);
@@ -132,7 +144,10 @@ test('the whole road by keyboard downloads the desktop\'s recording of the same 
         .observe(document.getElementById('picked'), {childList: true, characterData: true,
                                                      subtree: true}));
     for (const [key] of ROAD) {
-      await page.keyboard.press(key);
+      if (key === 'Tab' && !await onItem(page))
+        await tabToPalette(page);
+      else
+        await page.keyboard.press(key);
       await s.settle(page);
     }
     // The focus is on Registra, as the document's active element, named as the program names it.
@@ -206,7 +221,7 @@ test('axe-core finds no violation on the running page, an open class-sound box a
          const page = await s.open(context, shared.site.origin, '?scene=1');
          await s.settle(page);
          assert.deepStrictEqual(await axeViolations(page), [], 'the running page');
-         await page.keyboard.press('Tab');
+         await tabToPalette(page);
          await page.keyboard.press('ArrowRight');
          await s.settle(page);
          assert.deepStrictEqual(await axeViolations(page), [], 'with the focus on an icon');
@@ -242,7 +257,10 @@ test('axe-core finds no violation on the start overlay', async () => {
     await s.withContext(browser, {viewport: {width: 1024, height: 768}}, async (context) => {
       const page = await context.newPage();
       await page.goto(`${shared.site.origin}/?scene=1`);
-      await page.waitForSelector('#overlay:not([hidden])', {timeout: s.DEADLINE});
+      // Read without a gesture of the test's, which would let the sound start by itself.
+      const read = await s.reader(page);
+      await read.until('the overlay', `!document.getElementById('overlay').hidden`);
+      await read.cdp.detach();
       assert.deepStrictEqual(await axeViolations(page), [], 'the overlay');
     });
   } finally {

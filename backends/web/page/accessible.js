@@ -34,7 +34,8 @@ function grownAcross(start, length, least) {
 function createAccessible({layer, post, canFollow, EV}) {
   const shown = new Map();  // id -> {el, item}
   const roving = new Map();  // a group's id -> the id of its item that Tab reaches
-  let items = [];
+  let items = [];      // the items over the canvas
+  let described = [];  // all of them, those beside the picture too
   let unit = 1;        // layer pixels per client pixel
   let leastUnits = MIN_TARGET;  // the smallest target in layer pixels
   let following = false;  // the page itself is moving the document's focus
@@ -108,7 +109,13 @@ function createAccessible({layer, post, canFollow, EV}) {
   }
 
   function setItems(list) {
-    items = list;
+    described = list;
+    // An item with no part of the picture lies beside it, where the page has a control of its
+    // own for it (Sfondo): it is not put over the canvas.
+    items = list.filter((item) => {
+      const [l, t, r, b] = item.bounds;
+      return item.role === 'text' || (r > l && b > t);
+    });
     const seen = new Set();
     const placed = new Map();  // a parent element -> its child placed last in this pass
     for (const item of items) {
@@ -211,7 +218,7 @@ function createAccessible({layer, post, canFollow, EV}) {
     // The program's own Alt keys ("Alt+A"), as its items name them.
     altLetters() {
       const letters = new Set();
-      for (const item of items)
+      for (const item of described)
         if (item.shortcut.startsWith('Alt+'))
           letters.add(item.shortcut.slice(4).toLowerCase());
       return letters;
