@@ -14,6 +14,7 @@
 #include "catalogue/catalogue.h"
 #include "editor/contrast_look.h"
 #include "editor/playback_view.h"
+#include "editor/tap_editing.h"
 #include "framework/sound_device.h"
 #include "framework/sound_format.h"
 #include "framework/wnd.h"
@@ -241,6 +242,14 @@ public:
     std::array<std::int32_t, SLOT_COUNT> m_nPlayingEffects{};
     CPlayheadOverlay m_playhead;
     CLitSlotsOverlay m_litSlots{*this};
+    // Single-pointer editing: the slot selected by a tap (-1 none), its handle armed to stretch,
+    // and whether the last press may be a tap (a finger's, or the mouse's when it taps) and where.
+    std::int32_t m_nTapSlot = -1;
+    bool m_bTapStretch = false;
+    bool m_bTapPress = false;
+    bool m_bTapTouch = false;
+    CPoint m_tapPress;
+    CTapMarksOverlay m_tapMarks{*this};
     std::int32_t m_bHighContrast = 0;
     CHighContrastLook m_contrastLook{*this};
     std::unique_ptr<CWaveClip> m_pAmbienceClip;  // kept for the run, to be heard again
@@ -285,6 +294,15 @@ private:
     // half-amplitude mixes for a recording. Returns the samples of the block it wrote.
     CSoundingRange LoadSlotInto(const ScoreSlot& slot, std::uint32_t backgroundBytes,
                                 std::span<std::uint8_t> block, bool mix);
+    // Single-pointer editing (editor/tap_editing.h): whether a press of these flags taps; the
+    // selection (-1 none); a tap released on a slot that was pressed there, true when it was
+    // one; a tap on the selected slot's track, true when it moved or stretched it.
+    bool TapsEdit(std::uint32_t flags) const;
+    void SelectTapSlot(std::int32_t s);
+    bool TapOnSlot(std::int32_t s, CPoint point);
+    bool TapOnTrack(CPoint point);
+    // The selected slot moved to the tap, or stretched to it when its handle is armed.
+    void TapStep(CPoint point);
     // The playhead and the lit slots shown over the score from Listen to Stop.
     void StartPlaybackView(const SoundingRanges& sounding);
     void StopPlaybackView();

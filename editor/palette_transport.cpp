@@ -16,8 +16,10 @@ std::int32_t CScoreDlg::FindRegion(std::int32_t first, std::int32_t last, CPoint
 
 void CScoreDlg::OnLButtonUp(std::uint32_t, CPoint point) {
     if (m_nDragMode != DRAG_NONE) {
+        const std::int32_t s = m_nDragRegion - REGION_SLOT_FIRST;
         EndDrag();
-    } else {
+        TapOnSlot(s, point);
+    } else if (!TapOnTrack(point)) {
         const std::int32_t region = FindRegion(REGION_PALETTE, REGION_COUNT - 1, point);
         if (region == REGION_PALETTE)
             SelectEffect(PaletteEffectAt(point));

@@ -45,6 +45,9 @@ CTouchedOutline TouchedOutline(const std::array<CRect*, REGION_COUNT>& regions, 
 }  // namespace
 
 void CScoreDlg::OnLButtonDown(std::uint32_t flags, CPoint point) {
+    m_bTapPress = TapsEdit(flags);
+    m_bTapTouch = (flags & MK_TOUCH) != 0;
+    m_tapPress = point;
     CTouchedOutline touched;
     if (flags & MK_TOUCH)
         touched = TouchedOutline(m_pRegions, point);
@@ -125,6 +128,9 @@ void CScoreDlg::ShowSlotCursor(CPoint point) {
 }
 
 void CScoreDlg::OnLButtonDblClk(std::uint32_t, CPoint point) {
+    // A double tap assigns, and leaves what its first tap selected; its release moves nothing.
+    m_bTapPress = false;
+    SelectTapSlot(-1);
     const std::int32_t r = FindRegion(REGION_SLOT_FIRST, REGION_COUNT - 1, point);
     if (r < REGION_COUNT)
         AssignSlot(r - REGION_SLOT_FIRST);
