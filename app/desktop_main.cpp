@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "backends/sdl/sdl_backend.h"
+#include "launcher/settings.h"
 #include "program/program_entry.h"
 #include "program/program_host.h"
 #include "sound_import/folder_class_sounds.h"
@@ -43,7 +46,12 @@ private:
 int main(int argc, char** argv) {
     // A file-size limit makes a recording's write fail, with its box, rather than end the run.
     std::signal(SIGXFSZ, SIG_IGN);
-    CSdlBackend backend(argc, argv);
+    // The school's [obbligatorio] holds also where the program is started without the launcher.
+    std::vector<std::string> words = launcher::ProgramArgumentsAsFixed(argc, argv);
+    std::vector<char*> arguments = {argv[0]};
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    CSdlBackend backend(static_cast<int>(arguments.size()), arguments.data());
     if (!backend.HasDisplay()) {
         std::fputs("quorvel: nessuno schermo su cui aprire la finestra\n", stderr);
         return 1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "catalogue/catalogue.h"
@@ -266,6 +267,60 @@ std::vector<std::string> ProgramFlags(const Settings& settings) {
         }
     }
     return flags;
+}
+
+std::vector<std::string> WithFixedSettings(const Settings& settings,
+                                           const std::vector<std::string>& words) {
+    if (settings.fixed.empty())
+        return words;
+    Settings fixed;  // the fixed settings alone, as flags
+    if (IsFixed(settings, SCALE_OPTION))
+        fixed.scale = settings.scale;
+    for (const Switch& s : SWITCHES)
+        if (IsFixed(settings, s.name))
+            fixed.*s.member = settings.*s.member;
+    for (const Choice& c : CHOICES)
+        if (IsFixed(settings, c.words.name))
+            fixed.*c.member = settings.*c.member;
+    const auto takesValue = [](std::string_view name) {
+        return name == SCALE_OPTION ||
+               std::any_of(std::begin(CHOICES), std::end(CHOICES),
+                           [&](const Choice& c) { return c.words.name == name; });
+    };
+    // First, so that the scene stays the last word; no later word sets them again.
+    std::vector<std::string> result = ProgramFlags(fixed);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        const std::string_view name = word.starts_with("--no-") ? word.substr(5)
+                                      : word.starts_with("--")  ? word.substr(2)
+                                                                : std::string_view();
+        if (!name.empty() && IsFixed(settings, name)) {
+            i += takesValue(name) && !word.starts_with("--no-");
+            continue;
+        }
+        result.push_back(words[i]);
+    }
+    return result;
+}
+
+std::vector<std::string> ProgramArgumentsAsFixed(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::error_code ec;
+    const fs::path self = fs::canonical("/proc/self/exe", ec);
+    if (ec)
+        return words;
+    Settings settings;
+    std::vector<std::string> problems;  // the launcher's to name
+    const fs::path prefix = (self.parent_path() / QUORVEL_PREFIX_FROM_PROGRAM).lexically_normal();
+    ReadSettingsFile(SystemSettingsFile(prefix), "", settings, problems, SettingsLayer::System);
+    // The scale also as the backend reads it from the environment.
+    if (IsFixed(settings, SCALE_OPTION)) {
+        if (settings.scale)
+            setenv("QUORVEL_SCALE", settings.scale->c_str(), 1);
+        else
+            unsetenv("QUORVEL_SCALE");
+    }
+    return WithFixedSettings(settings, words);
 }
 
 }  // namespace launcher

@@ -69,4 +69,15 @@ std::filesystem::path UserSettingsFile(const std::string& home, const char* conf
 // The program's own flags for the settings, which go before the scene on its command line.
 std::vector<std::string> ProgramFlags(const Settings& settings);
 
+// The program's words (its arguments after its path) with what [obbligatorio] fixed in force,
+// for the program started without the launcher: each word that sets a fixed setting goes (with
+// its value), and the fixed settings' flags come first, so that the scene stays the last word.
+std::vector<std::string> WithFixedSettings(const Settings& settings,
+                                           const std::vector<std::string>& words);
+
+// The program's own arguments (argv after its path) as the install's system file fixes them,
+// that file found from the program's own place (PREFIX/lib/quorvel/quorvel); a fixed scale is
+// set in QUORVEL_SCALE too.
+std::vector<std::string> ProgramArgumentsAsFixed(int argc, char** argv);
+
 }  // namespace launcher

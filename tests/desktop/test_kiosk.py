@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A kiosk that holds, on the installed program under openbox: the school's /etc file fixes
 kiosk = sì in [obbligatorio], which the user's own kiosk = no does not undo (the notice says
-so); Alt+F4 and `wmctrl -c` leave the program running (it still takes a step after them);
+so), nor does the program's own --no-kiosk where it is started without the launcher; Alt+F4
+and `wmctrl -c` leave the program running (it still takes a step after them);
 Ctrl+Alt+Q ends it, and so does SIGTERM, as at a session's logout. And 2,000 bad setting lines
 with a 140 KB line: the program starts with its notice in a box inside the screen."""
 
@@ -88,6 +89,24 @@ def kiosk(display):
     display.xdotool("windowfocus", "--sync", program.window)
     program.key("ctrl+alt+q")
     assert program.wait_exit() == 0
+
+    # The program started without the launcher, told --no-kiosk: the school's kiosk holds.
+    alone = harness.Program(display, argv=[tree.program, "--no-kiosk", "1"],
+                            extra_env={"HOME": home, "QUORVEL_SCALE": "1",
+                                       "SDL_DISKAUDIODELAY": "2"})
+    alone.wait_window()
+    display.xdotool("windowfocus", "--sync", alone.window)
+    alone.key("Escape")
+    subprocess.run(["wmctrl", "-i", "-c", alone.window], env=display.env(), check=True)
+    alone.click(62 + 33 * 4 + 16, 146 + 16)  # a step in its own folder, after the closes
+    alone.click(400, 140, repeat=2)
+    alone_kept = os.path.join(alone.folder, "partiture", pwd.getpwuid(os.geteuid()).pw_name,
+                              "MARE.txt")
+    harness.wait_for("a step after Esc and the close", lambda: read(alone_kept) != "")
+    assert alone.proc.poll() is None, "the program alone left its kiosk"
+    display.xdotool("windowfocus", "--sync", alone.window)
+    alone.key("ctrl+alt+q")
+    assert alone.wait_exit() == 0
 
     # The session's end: SIGTERM ends a kiosk at once.
     program = start("1")

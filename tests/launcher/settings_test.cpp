@@ -176,6 +176,26 @@ TEST(Settings, WhatTheSchoolFixesNoLaterLayerChanges) {
     EXPECT_EQ(error, fixed);
 }
 
+TEST(Settings, TheProgramStartedAloneHoldsWhatTheSchoolFixed) {
+    Settings settings;
+    std::vector<std::string> problems;
+    ReadSettingsText("[obbligatorio]\nkiosk = sì\nscale = 2\ncontrasto = alto\n", "f", HOME,
+                     settings, problems, SettingsLayer::System);
+    using Words = std::vector<std::string>;
+    const struct {
+        Words given, program;
+    } cases[] = {
+        {{"3"}, {"--scale", "2", "--kiosk", "--contrasto", "alto", "3"}},
+        {{"--no-kiosk", "--scale", "1", "--contrasto", "normale", "--fullscreen", "2"},
+         {"--scale", "2", "--kiosk", "--contrasto", "alto", "--fullscreen", "2"}},
+        {{"--partitura", "ABC4", "--no-kiosk"},  // the program's own words stay
+         {"--scale", "2", "--kiosk", "--contrasto", "alto", "--partitura", "ABC4"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithFixedSettings(settings, c.given), c.program);
+    EXPECT_EQ(WithFixedSettings(Settings{}, {"--no-kiosk", "1"}), (Words{"--no-kiosk", "1"}));
+}
+
 TEST(Settings, TwoThousandBadLinesAndA140KbLineMakeANoticeOfFive) {
     std::string text;
     for (int i = 0; i < 2000; ++i)
