@@ -26,6 +26,17 @@ def read(path):
         return None
 
 
+def lefts(code):
+    """Each slot's left edge in a code."""
+    edges = []
+    for s in range(8):
+        value = 0
+        for c in code[1 + 4 * s:5 + 4 * s]:
+            value = value * 64 + harness.CODE_ALPHABET.index(c)
+        edges.append(value // 432 % 432 + 345)
+    return edges
+
+
 def client_pixels(display, program, shot):
     """The client area's rows as bytes, the effect's name blanked out, once two screenshots in
     a row agree (the program has painted what it was last told)."""
@@ -97,7 +108,10 @@ def test(display):
     for x in range(605, 645, 5):
         first.move_to(x, 166)
     display.xdotool("mouseup", 1)
-    code = harness.wait_for("the drag kept", lambda: (c := read(kept)) != placed_code and c)
+    # The whole drag, not the first of its steps that the program has taken (a busy machine can
+    # keep a code of the slot half way).
+    code = harness.wait_for("the whole drag kept", lambda: (c := read(kept)) and sorted(
+        b - a for a, b in zip(lefts(placed_code), lefts(c))) == [0] * 7 + [40] and c)
     assert sorted(e for e in harness.code_effects(code) if e >= 0) == [4, 9, 17], code
     assert code.endswith("3") and len(code) <= 64, code
     placed = client_pixels(display, first, "1-placed.png")
