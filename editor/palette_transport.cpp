@@ -14,13 +14,29 @@ std::int32_t CScoreDlg::FindRegion(std::int32_t first, std::int32_t last, CPoint
     return last + 1;
 }
 
-void CScoreDlg::OnLButtonUp(std::uint32_t, CPoint point) {
+namespace {
+
+// A finger's reach of the strip's words, in CSS pixels: they are drawn 21 pixels high, and a
+// finger takes them from the black band above them too, where nothing else lies.
+constexpr std::int32_t TOUCH_WORDS_REACH = 40;
+
+bool InTouchedStrip(const CRect& strip, CPoint point) {
+    const std::int32_t top = std::max(0, strip.bottom - TouchReach(TOUCH_WORDS_REACH));
+    return point.x >= strip.left && point.x < strip.right && point.y >= std::min(top, strip.top) &&
+           point.y < strip.bottom;
+}
+
+}  // namespace
+
+void CScoreDlg::OnLButtonUp(std::uint32_t flags, CPoint point) {
     if (m_nDragMode != DRAG_NONE) {
         const std::int32_t s = m_nDragRegion - REGION_SLOT_FIRST;
         EndDrag();
         TapOnSlot(s, point);
     } else if (!TapOnTrack(point)) {
-        const std::int32_t region = FindRegion(REGION_PALETTE, REGION_COUNT - 1, point);
+        std::int32_t region = FindRegion(REGION_PALETTE, REGION_COUNT - 1, point);
+        if ((flags & MK_TOUCH) && InTouchedStrip(*m_pRegions[REGION_TRANSPORT], point))
+            region = REGION_TRANSPORT;
         if (region == REGION_PALETTE)
             SelectEffect(PaletteEffectAt(point));
         else if (region == REGION_TRANSPORT)

@@ -98,4 +98,20 @@ TEST_F(TapEditingTest, AMouseClickIsNoTap) {
     EXPECT_FALSE(MarksShown());
 }
 
+// A finger takes the strip's words from 40 CSS pixels high, reaching into the black band above
+// them; the mouse keeps the words' own 21 pixels. At a scale of 1.25 CSS pixels a client pixel,
+// 40 CSS pixels are 32 client pixels: from y 13 to the strip's bottom at 45.
+TEST_F(TapEditingTest, AFingerTakesTheWordsFromTheBandAboveThem) {
+    backend.SetTouchScale(1.25);
+    Open();
+    Click({30, 14});
+    EXPECT_EQ(dialog->m_bPlaying, 0) << "the mouse above the words";
+    Tap({30, 12});
+    EXPECT_EQ(dialog->m_bPlaying, 0) << "beyond a finger's reach";
+    Tap({30, 14});
+    EXPECT_EQ(dialog->m_bPlaying, 1);
+    Tap({85, 14});
+    EXPECT_EQ(dialog->m_bPlaying, 0) << "Ferma";
+}
+
 }  // namespace
