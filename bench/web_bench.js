@@ -3,8 +3,9 @@
 // that scripts/bench puts them in its one table: the page's load to its first frame against
 // the desktop program's start to its first frame, the bytes a first visit fetches before its
 // first frame, that first frame on a school's slow line, the code shipped, the CPU of an idle
-// tab with the ambience playing against a bare <audio loop> of the same WAV, and a palette
-// click to the preview's first mixed sample.
+// tab with the ambience playing against a bare <audio loop> of the same WAV, a palette click to
+// the preview's first mixed sample, and the main thread's time for a frame of the moving
+// playhead at factor 2.
 'use strict';
 
 const fs = require('node:fs');
@@ -231,6 +232,51 @@ async function clickToSound(browser, origin) {
                 `max_ms <= ${(PERIOD_MS + 10).toFixed(1)}`);
 }
 
+const PLAYHEAD_MS = 5000;
+
+// The main thread's busy time over PLAYHEAD_MS of a score of four tracks playing at factor 2,
+// and the playhead's frames in it. With less motion asked for the line moves once a second and
+// the rest of the work (the sound's periods) is the same, so the difference is the frames'.
+async function playheadRun(browser, origin, reducedMotion) {
+  const context = await browser.newContext({viewport: {width: 1024, height: 768},
+                                            deviceScaleFactor: 2, reducedMotion});
+  try {
+    await context.addInitScript(() => {
+      const frame = window.requestAnimationFrame.bind(window);
+      window.quorvelAnimationFrames = 0;
+      window.requestAnimationFrame = (f) => frame((t) => {
+        ++window.quorvelAnimationFrames;
+        f(t);
+      });
+    });
+    const page = await s.open(context, origin, '?scene=1');
+    await s.mouse.click(page, 62 + 16, 146 + 16);
+    for (let t = 0; t < 4; ++t)
+      await s.mouse.doubleClick(page, 400, 139 + 27 * t);
+    await s.mouse.click(page, 30, 35);  // Ascolta
+    await s.settle(page);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
+                                 .find((m) => m.name === 'TaskDuration').value * 1000;
+    const before = await busy(), framesBefore = await page.evaluate(() => window.quorvelAnimationFrames);
+    await page.waitForTimeout(PLAYHEAD_MS);
+    const after = await busy(), framesAfter = await page.evaluate(() => window.quorvelAnimationFrames);
+    return {busy: after - before, frames: framesAfter - framesBefore};
+  } finally {
+    await context.close();
+  }
+}
+
+async function playheadFrame(browser, origin) {
+  const gliding = await playheadRun(browser, origin, 'no-preference');
+  const stepping = await playheadRun(browser, origin, 'reduce');
+  const frames = gliding.frames - PLAYHEAD_MS / 1000;
+  const ms = (gliding.busy - stepping.busy) / frames;
+  return figure('BM_WebPlayheadFrame', ms, {frame_ms: ms, frames_per_s: gliding.frames * 1000 / PLAYHEAD_MS},
+                'frame_ms <= 1');
+}
+
 async function main() {
   const results = [];
   if (wanted('BM_WebCodeShipped'))
@@ -241,7 +287,8 @@ async function main() {
     for (const [name, run] of [['BM_WebFirstFrame', firstFrame],
                                ['BM_WebBytesBeforeFirstFrame', bytesBeforeFirstFrame],
                                ['BM_WebFirstFrameSchoolLine', throttledFirstFrame],
-                               ['BM_WebIdleCpu', idleCpu], ['BM_WebClickToSound', clickToSound]])
+                               ['BM_WebIdleCpu', idleCpu], ['BM_WebClickToSound', clickToSound],
+                               ['BM_WebPlayheadFrame', playheadFrame]])
       if (wanted(name))
         results.push(await run(browser, site.origin));
   } finally {
