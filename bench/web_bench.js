@@ -3,9 +3,10 @@
 // that scripts/bench puts them in its one table: the page's load to its first frame against
 // the desktop program's start to its first frame, the bytes a first visit fetches before its
 // first frame, that first frame on a school's slow line, the code shipped, the CPU of an idle
-// tab with the ambience playing against a bare <audio loop> of the same WAV, a palette click to
-// the preview's first mixed sample, and the main thread's time for a frame of the moving
-// playhead at factor 2.
+// tab with the ambience playing against a bare <audio loop> of the same WAV, a finger's tap on
+// the palette to the preview's first sample at the graph's output against a bare Web Audio
+// page's tap to its buffer's, unthrottled and with the CPU four times slower, and the main
+// thread's time for a frame of the moving playhead at factor 2.
 'use strict';
 
 const fs = require('node:fs');
@@ -15,8 +16,6 @@ const {execFileSync} = require('node:child_process');
 const s = require('../tests/web/support');
 
 const LOADS = 10;
-const CLICKS = 10;
-const PERIOD_MS = 512 / 11025 * 1000;
 
 const filter = (process.argv.find((a) => a.startsWith('--benchmark_filter=')) || '')
                    .slice('--benchmark_filter='.length);
@@ -93,6 +92,17 @@ async function idlePercent(browser, open) {
   }
 }
 
+const BARE_WORKLET_PAGE = `<!doctype html><script>
+const context = new AudioContext({sampleRate: 11025});
+const code = "registerProcessor('constant', class extends AudioWorkletProcessor {" +
+    "process(inputs, outputs) { outputs[0][0].fill(0.01); return true; } });";
+context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], {type: 'text/javascript'})))
+    .then(() => {
+      new AudioWorkletNode(context, 'constant').connect(context.destination);
+      window.playing = true;
+    });
+</script>`;
+
 // An idle tab with its ambience playing, side by side with a bare page that loops the same WAV
 // in an <audio loop> element, one after the other in the same browser.
 async function idleCpu(browser, origin) {
@@ -105,9 +115,21 @@ async function idleCpu(browser, origin) {
                                {timeout: s.DEADLINE});
     return page;
   });
+  // And the least an AudioWorklet costs the browser: one at the mixer's rate that plays a
+  // constant and does nothing else.
+  const worklet = await idlePercent(browser, async (context) => {
+    await context.route('**/bare_worklet.html', (route) => route.fulfill({
+      contentType: 'text/html', body: BARE_WORKLET_PAGE}));
+    const page = await context.newPage();
+    await page.goto(`${origin}/bare_worklet.html`);
+    await page.waitForFunction(() => window.playing === true, null, {timeout: s.DEADLINE});
+    return page;
+  });
   return figure('BM_WebIdleCpu', IDLE_MS,
                 {tab_cpu_percent_of_a_core: quorvel.tab, bare_audio_percent_of_a_core: bare.tab,
                  ratio_to_bare_audio: quorvel.tab / Math.max(bare.tab, 0.01),
+                 bare_worklet_percent_of_a_core: worklet.tab,
+                 ratio_to_bare_worklet: quorvel.tab / Math.max(worklet.tab, 0.01),
                  browser_cpu_percent_of_a_core: quorvel.all},
                 'ratio_to_bare_audio <= 1.5');
 }
@@ -157,10 +179,59 @@ async function throttledFirstFrame(browser, origin) {
                 'first_frame_ms <= 4000');
 }
 
-// The first block from which the tap is the ambience with the preview played from its start
-// (the last preview may still be sounding before it).
-function restartBlock(tap, ambience, preview, from) {
-  for (let b = Math.floor(from / 512) * 512; b + 4096 <= tap.length; b += 512) {
+// ---- a tap to its sound at the graph's output, against a bare Web Audio page
+
+const TAPS = 20;
+const EFFECTS = [[0, 'BLACKBRD'], [1, 'CANE'], [2, 'CATCRY'], [3, 'LION'], [5, 'HORSE'],
+                 [6, 'ELEPHNT1'], [10, 'STEAM5'], [11, 'AEREO']];
+
+// A bare page that starts a buffer on the same pointer event, its output recorded alike.
+// (Its button takes the canvas's name, where the tests' finger aims.)
+const BARE_PAGE = `<!doctype html><button id="quorvel" style="position:fixed;inset:0">Tocca</button>
+<script>
+const context = new AudioContext();
+context.createGain().connect(context.destination);  // the recorder from the start
+let buffer = null;
+fetch('sounds/LION.WAV').then((r) => r.arrayBuffer()).then((b) => context.decodeAudioData(b))
+    .then((decoded) => { buffer = decoded; });
+document.getElementById('quorvel').addEventListener('pointerup', (e) => {
+  window.quorvelLiftAt = e.timeStamp;
+  const source = context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(context.destination);
+  source.start();
+  source.stop(context.currentTime + 0.2);
+});
+</script>`;
+
+// The page's time (performance.now) at which the output plays the context's frame `frame`.
+const outputTime = (read, frame) => read(`(() => {
+  const c = window.quorvelOutputContext, t = c.getOutputTimestamp();
+  return t.performanceTime + (${frame} / c.sampleRate - t.contextTime) * 1000;
+})()`);
+
+// The recording's samples from frame `from` on, and the frame of the first.
+const recordedFrom = (read, from) => read(`(() => {
+  const parts = window.quorvelRecorded.filter((p) => p.frame + p.samples.length > ${from});
+  return parts.length ? {frame: parts[0].frame, samples: parts.flatMap((p) => Array.from(p.samples))}
+                      : {frame: ${from}, samples: []};
+})()`);
+
+// A tablet's touch screen and the page's output recorded, at the CPU throttling `rate`.
+async function tapContext(browser, rate, open) {
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}, hasTouch: true});
+  await context.addInitScript(s.recordOutput, s.RECORDER);
+  const page = await open(context);
+  const read = await s.reader(page);
+  await read.until('the recorder', 'window.quorvelRecorderReady === true');
+  await read.cdp.send('Emulation.setCPUThrottlingRate', {rate});
+  return {context, page, read, finger: await s.finger(page)};
+}
+
+// The first sample b at or after `from` from which the tap is the ambience with the preview
+// played from its start (the last preview, which it replaces, may have sounded before it).
+function previewRestart(tap, ambience, preview, from) {
+  for (let b = from; b < from + 11025 && b + 4096 <= tap.length; ++b) {
     let i = b;
     while (i < b + 4096 && tap[i] === s.mixed(ambience, preview, b, i))
       ++i;
@@ -170,66 +241,126 @@ function restartBlock(tap, ambience, preview, from) {
   return -1;
 }
 
-// Waits until a quarter of a second of sound has gone out with no callback of the page's sound
-// node: the ambience's loop plays alone.
-async function untilLoopAlone(page) {
-  await s.until('the ambience alone', async () => {
-    const [calls, blocks] = await page.evaluate(
-        () => [window.quorvelSoundCallbacks, window.quorvelSoundTap.length]);
-    await page.waitForFunction((n) => window.quorvelSoundTap.length >= n, blocks + 6,
-                               {timeout: s.DEADLINE});
-    return await page.evaluate(() => window.quorvelSoundCallbacks) === calls;
-  });
+// The output frame at which the stream's first sample plays: a second of the recording, from
+// its middle on, matched against the stream frame by frame; null where it is nowhere.
+function streamZero(recorded, tap, step) {
+  const level = (i) => (tap[i] - 128) / 128;
+  const at = Math.floor(recorded.samples.length / 2), frames = Math.round(11025 / step);
+  const matches = (j) => {
+    for (let k = 0; k < frames; ++k) {
+      const place = j + k * step, i = Math.floor(place);
+      const v = recorded.samples[at + k];
+      if (i >= tap.length || !(v === level(i) || (place - i < 1e-6 && v === level(i - 1))))
+        return false;
+    }
+    return true;
+  };
+  for (let j = 0; j < tap.length; ++j)
+    if (matches(j))
+      return recorded.frame + at - j / step;
+  return null;
 }
 
-// A palette click to the first mixed block that holds the preview's first sample, by the time
-// each block reached the page's tap: mixed by the sound node's callback, or at once where the
-// click took the ambience's loop back from the page's native node.
-async function clickToSound(browser, origin) {
-  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
-  const page = await s.open(context, origin, '?scene=1&tap=1');
-  await page.evaluate(() => {
-    window.quorvelMixTimes = [];
-    const blocks = window.quorvelSoundTap;
-    blocks.push = function(...added) {
-      for (let i = 0; i < added.length; ++i)
-        window.quorvelMixTimes[this.length + i] = performance.now();
-      return Array.prototype.push.apply(this, added);
-    };
-    document.getElementById('quorvel').addEventListener('pointerup', (e) => {
-      window.quorvelClickAt = performance.now();
-    }, {capture: true});
-  });
-  const ambience = s.wavSamples('MARE.WAV');
-  const effects = [0, 1, 2, 3, 5, 6, 7, 10, 11, 12].slice(0, CLICKS);
-  const names = ['BLACKBRD', 'CANE', 'CATCRY', 'LION', 'COW2', 'HORSE', 'ELEPHNT1', 'PAPERO',
-                 'MOTORCYC', 'CARSKIDS', 'STEAM5', 'AEREO', 'BIKEHORN'];
-  const latencies = [], fromLoop = [];
-  for (const [n, effect] of effects.entries()) {
-    // Every other click comes once the last preview has ended and the ambience's loop plays
-    // alone again, with no callback running, as a child's next click mostly does.
-    const idle = n % 2 === 1;
-    if (idle)
-      await untilLoopAlone(page);
-    const from = (await s.soundTap(page)).length;
-    await s.mouse.click(page, 62 + 33 * (effect % 5) + 16, 146 + 33 * Math.floor(effect / 5) + 16);
-    const preview = s.wavSamples(`${names[effect]}.WAV`);
-    const tap = await s.waitForTap(page, from + 8192);
-    const start = restartBlock(tap, ambience, preview, from);
-    const {clicked, times} = await page.evaluate(
-        () => ({clicked: window.quorvelClickAt, times: window.quorvelMixTimes}));
-    if (start >= 0)
-      (idle ? fromLoop : latencies).push(times[start / 512] - clicked);
+// Each tap's lift to the output's first sample of its preview, in ms.
+async function quorvelTaps(browser, origin, rate) {
+  const {context, page, read, finger} = await tapContext(
+      browser, rate, (c) => s.open(c, origin, '?scene=1&tap=1'));
+  try {
+    await read.until('a second of sound', 'window.quorvelSoundTap.length > 22');
+    await read(`document.getElementById('quorvel').addEventListener('pointerup', (e) => {
+      window.quorvelLiftAt = e.timeStamp;
+    }, {capture: true})`);
+    const ambience = s.wavSamples('MARE.WAV');
+    const taps = [];
+    for (let n = 0; n < TAPS; ++n) {
+      const [effect, name] = EFFECTS[n % EFFECTS.length];
+      const from = await read('window.quorvelSoundTap.length * 512');
+      await finger.tap(62 + 33 * (effect % 5) + 16, 146 + 33 * Math.floor(effect / 5) + 16);
+      await read.until('the preview', `window.quorvelSoundTap.length * 512 > ${from + 11025}`);
+      taps.push({from, preview: s.wavSamples(`${name}.WAV`), lift: await read('window.quorvelLiftAt')});
+    }
+    const tap = await s.soundTap(page);
+    // The output frame of the stream's first sample, from where a stretch of the recorded
+    // output is found in the stream (the recorder may have begun after the stream did).
+    const outRate = await read('window.quorvelOutputContext.sampleRate');
+    const step = 11025 / outRate;
+    const zero = streamZero(await recordedFrom(read, 0), tap, step);
+    if (zero === null)
+      return [];
+    const latencies = [];
+    for (const {from, preview, lift} of taps) {
+      const b = previewRestart(tap, ambience, preview, from);
+      if (b < 0)
+        continue;
+      const sounding = b + preview.findIndex((v) => v !== 128);
+      latencies.push(await outputTime(read, zero + Math.ceil(sounding / step)) - lift);
+    }
+    return latencies;
+  } finally {
+    await context.close();
   }
-  latencies.push(...fromLoop);
-  await context.close();
-  if (latencies.length === 0)
-    return skipped('BM_WebClickToSound', 'no preview found in the mixed output');
-  const mean = latencies.reduce((a, b) => a + b) / latencies.length;
-  return figure('BM_WebClickToSound', mean, {max_ms: Math.max(...latencies), mean_ms: mean,
-                                              from_loop_max_ms: Math.max(...fromLoop),
-                                              goal_ms: PERIOD_MS + 10},
-                `max_ms <= ${(PERIOD_MS + 10).toFixed(1)}`);
+}
+
+async function bareTaps(browser, origin, rate) {
+  const {context, read, finger} = await tapContext(browser, rate, async (c) => {
+    await c.route('**/bare.html', (route) => route.fulfill({contentType: 'text/html',
+                                                            body: BARE_PAGE}));
+    const page = await c.newPage();
+    await page.goto(`${origin}/bare.html`);
+    await page.waitForFunction(() => window.quorvelOutputContext?.state === 'running', null,
+                               {timeout: s.DEADLINE});
+    return page;
+  });
+  try {
+    const latencies = [];
+    let from = 0;
+    for (let n = 0; n < TAPS; ++n) {
+      await read.until('silence again', `(() => {
+        const c = window.quorvelOutputContext, parts = window.quorvelRecorded;
+        const last = parts[parts.length - 1];
+        return last && last.frame > ${from} + 0.3 * c.sampleRate;
+      })()`);
+      await finger.tap(400, 300);
+      await read.until('the lift', 'window.quorvelLiftAt !== undefined');
+      const lift = await read('window.quorvelLiftAt');
+      let heard = -1;
+      await s.until('the sound', async () => {
+        const r = await recordedFrom(read, from);
+        const i = r.samples.findIndex((v, k) => v !== 0 && r.frame + k >= from);
+        heard = i < 0 ? -1 : r.frame + i;
+        return heard >= 0;
+      });
+      latencies.push(await outputTime(read, heard) - lift);
+      await read('window.quorvelLiftAt = undefined');
+      from = heard + Math.ceil(0.25 * await read('window.quorvelOutputContext.sampleRate'));
+    }
+    return latencies;
+  } finally {
+    await context.close();
+  }
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor((sorted.length - 1) / 2)];
+};
+
+// The same pointer event (a finger's lift) on the program's palette and on a bare page, one
+// after the other in one browser, unthrottled or with the CPU throttled `rate` times.
+async function tapToSound(browser, origin, rate) {
+  const name = `BM_WebTapToSound/cpu_x${rate}`;
+  const quorvel = await quorvelTaps(browser, origin, rate);
+  const bare = await bareTaps(browser, origin, rate);
+  if (quorvel.length < TAPS / 2)
+    return skipped(name, 'the previews were not found in the mixed stream');
+  if (Math.min(...quorvel, ...bare) <= 0)
+    return skipped(name, 'the output\'s timestamps put a sound before its tap');
+  const counters = {median_ms: median(quorvel), max_ms: Math.max(...quorvel),
+                    bare_median_ms: median(bare), bare_max_ms: Math.max(...bare),
+                    taps: quorvel.length};
+  counters.excess_ms = Math.max(counters.median_ms - counters.bare_median_ms,
+                                counters.max_ms - counters.bare_max_ms);
+  return figure(name, counters.median_ms, counters, 'excess_ms <= 15');
 }
 
 const PLAYHEAD_MS = 5000;
@@ -287,10 +418,12 @@ async function main() {
     for (const [name, run] of [['BM_WebFirstFrame', firstFrame],
                                ['BM_WebBytesBeforeFirstFrame', bytesBeforeFirstFrame],
                                ['BM_WebFirstFrameSchoolLine', throttledFirstFrame],
-                               ['BM_WebIdleCpu', idleCpu], ['BM_WebClickToSound', clickToSound],
-                               ['BM_WebPlayheadFrame', playheadFrame]])
+                               ['BM_WebIdleCpu', idleCpu], ['BM_WebPlayheadFrame', playheadFrame]])
       if (wanted(name))
         results.push(await run(browser, site.origin));
+    for (const rate of [1, 4])
+      if (wanted(`BM_WebTapToSound/cpu_x${rate}`))
+        results.push(await tapToSound(browser, site.origin, rate));
   } finally {
     await browser.close();
     site.server.close();

@@ -30,16 +30,15 @@ function(quorvel_optimise)
     endforeach()
 
     # In the browser the program is what a school's line carries before the first frame, so it is
-    # compiled for size; the stages that shape an imported sound keep their -O2 (above), and the
-    # mix that runs every sound period keeps its speed.
+    # compiled for size; the stages that shape an imported sound keep their -O2 (above), and so
+    # do the slots' samples, which Listen and Record lay whole. (The page's mix is a module of its
+    # own, backends/web's quorvel_mixer.)
     if(EMSCRIPTEN)
         foreach(target quorvel_wav quorvel_framework quorvel_scale_setting quorvel_program_text
                 quorvel_program_options quorvel_posix quorvel_program quorvel_catalogue
                 quorvel_kept_files)
             target_compile_options(${target} PRIVATE -Oz)
         endforeach()
-        set_property(SOURCE ${CMAKE_SOURCE_DIR}/framework/sound_mixer.cpp
-                     TARGET_DIRECTORY quorvel_framework APPEND PROPERTY COMPILE_OPTIONS -O2)
         set_property(SOURCE ${CMAKE_SOURCE_DIR}/audio/slot_samples.cpp
                      TARGET_DIRECTORY quorvel_program APPEND PROPERTY COMPILE_OPTIONS -O2)
     endif()

@@ -49,26 +49,17 @@ public:
         if (!m_locked)
             return false;
         EndLock();
-        m_written = ++m_device.m_writes;
-        m_device.Changed();
         return region1 == m_lockedRegion && size1 == m_lockedBytes && !region2 && size2 == 0;
     }
 
     bool SetCurrentPosition(std::uint32_t position) override {
-        {
-            CHold hold(m_device);
-            m_device.m_mixer.SetPosition(m_voice, position);
-            if (m_device.m_handedOut == this)
-                m_device.m_handedOut = nullptr;  // the position set wins over the output's
-        }
-        m_device.Changed();
+        CHold hold(m_device);
+        m_device.m_mixer.SetPosition(m_voice, position);
         return true;
     }
 
     bool GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) override {
         CHold hold(m_device);
-        if (m_device.m_handedOut == this)
-            return false;
         const std::uint32_t delay = m_device.m_delay ? m_device.m_delay() : 0;
         if (play)
             *play = m_device.m_mixer.HeardPosition(m_voice, delay);
@@ -78,20 +69,14 @@ public:
     }
 
     bool Play(std::uint32_t, std::uint32_t, std::uint32_t flags) override {
-        {
-            CHold hold(m_device);
-            m_device.m_mixer.Play(m_voice, (flags & DSBPLAY_LOOPING) != 0);
-        }
-        m_device.Changed();
+        CHold hold(m_device);
+        m_device.m_mixer.Play(m_voice, (flags & DSBPLAY_LOOPING) != 0);
         return true;
     }
 
     bool Stop() override {
-        {
-            CHold hold(m_device);
-            m_device.m_mixer.Stop(m_voice);
-        }
-        m_device.Changed();
+        CHold hold(m_device);
+        m_device.m_mixer.Stop(m_voice);
         return true;
     }
 
@@ -105,7 +90,6 @@ public:
     }
 
     CSoundMixer::VoiceId m_voice = CSoundMixer::NO_VOICE;
-    std::uint32_t m_written = 0;
 
 private:
     CMemorySoundDevice& m_device;
@@ -115,6 +99,12 @@ private:
     std::uint8_t* m_lockedRegion = nullptr;
     std::uint32_t m_lockedBytes = 0;
 };
+
+bool IsDeviceFormat(const WaveFormat* format, std::uint32_t rate) {
+    return format && format->formatTag == WAVE_FORMAT_PCM && format->channels == 1 &&
+           format->bitsPerSample == 8 && format->blockAlign == 1 &&
+           format->samplesPerSecond == rate;
+}
 
 CMemorySoundDevice::CMemorySoundDevice(CSoundLock& lock, std::uint32_t sampleRate)
     : m_lock(lock), m_sampleRate(sampleRate) {}
@@ -132,12 +122,8 @@ bool CMemorySoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBu
     if (!buffer)
         return false;
     *buffer = nullptr;
-    const WaveFormat* format = desc.format;
-    const bool playable = format && format->formatTag == WAVE_FORMAT_PCM && format->channels == 1 &&
-                          format->bitsPerSample == 8 && format->blockAlign == 1 &&
-                          format->samplesPerSecond == m_sampleRate;
     const std::uint32_t size = desc.bufferBytes;
-    if (!playable || size == 0)
+    if (!IsDeviceFormat(desc.format, m_sampleRate) || size == 0)
         return false;
 
     // Allocate and fill outside the lock: a long ambience must not hold up the output.
@@ -151,7 +137,6 @@ bool CMemorySoundDevice::CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBu
     std::fill_n(samples.get(), size, std::uint8_t{128});
 
     CBuffer& created = *m_buffers.back();
-    created.m_written = ++m_writes;
     {
         CHold hold(*this);
         created.m_voice = m_mixer.Add(std::move(samples), size);
@@ -189,31 +174,6 @@ void CMemorySoundDevice::EndLocks() {
         buffer->EndLock();
 }
 
-std::optional<CSoundLoop> CMemorySoundDevice::HandOutLoop() {
-    CHold hold(*this);
-    const CSoundMixer::VoiceId voice = m_mixer.SoleLoop();
-    if (voice == CSoundMixer::NO_VOICE)
-        return std::nullopt;
-    const auto found = std::find_if(m_buffers.begin(), m_buffers.end(),
-                                    [voice](const auto& own) { return own->m_voice == voice; });
-    m_handedOut = found->get();
-    return CSoundLoop{m_mixer.Samples(voice), m_mixer.Position(voice), m_handedOut->m_written};
-}
-
-void CMemorySoundDevice::TakeBackLoop(std::uint32_t position) {
-    CHold hold(*this);
-    if (m_handedOut) {
-        const CSoundMixer::VoiceId voice = m_handedOut->m_voice;
-        m_mixer.SetPosition(voice, position % m_mixer.Samples(voice).size());
-    }
-    m_handedOut = nullptr;
-}
-
-void CMemorySoundDevice::Changed() const {
-    if (m_changed)
-        m_changed();
-}
-
 void CMemorySoundDevice::Acquire() {
     if (m_holds++ == 0)
         m_lock.Lock();
@@ -230,10 +190,7 @@ void CMemorySoundDevice::Destroy(CBuffer* buffer) {
         CHold hold(*this);
         samples = m_mixer.Remove(buffer->m_voice);
         buffer->EndLock();
-        if (m_handedOut == buffer)
-            m_handedOut = nullptr;
     }
     // Deletes the buffer; its samples are freed as this function returns, outside the lock.
     std::erase_if(m_buffers, [buffer](const auto& own) { return own.get() == buffer; });
-    Changed();
 }

@@ -41,14 +41,9 @@ struct CSoundBufferState {
     bool looping = false;
 };
 
-// A looping buffer that the output plays by itself: its bytes, where the mix would go on, and
-// a stamp of its last write, the same as long as the bytes are (an output may keep what it made
-// of them).
-struct CSoundLoop {
-    std::span<const std::uint8_t> samples;
-    std::uint32_t position = 0;
-    std::uint32_t written = 0;
-};
+// Whether a buffer of the format plays on a device of the rate: PCM, 1 channel, 8 bits, block
+// alignment 1, at exactly that rate.
+bool IsDeviceFormat(const WaveFormat* format, std::uint32_t rate);
 
 // Contract (the mixer's, see sound_mixer.h, plus):
 // - CreateSoundBuffer makes a buffer of exactly bufferBytes holding 128, in the device's one
@@ -64,19 +59,9 @@ struct CSoundLoop {
 //   and returns false when the regions are not the ones Lock returned.
 // - Play reads only DSBPLAY_LOOPING of its flags. Release destroys the buffer (and ends its
 //   lock); the reference must not be used again. Buffers not released die with the device.
-// - The output may play the only playing buffer by itself while it loops, so that nothing is
-//   mixed: HandOutLoop gives that buffer's bytes (valid until its Release) and position, or
-//   nothing while another buffer plays or none. Until TakeBackLoop the mix must not be pulled;
-//   TakeBackLoop moves the buffer to the position the output reached (taken modulo its size),
-//   unless the buffer was released or its position was set meanwhile. Stopped and played again
-//   meanwhile, it goes on from there too, as it would have from where the mix stopped it.
 // - GetCurrentPosition gives the mix's position as write and, as play, the position that the
 //   output's delay (the samples mixed but not yet heard, as the output delay function tells
-//   under the lock; none without one) puts it back to (CSoundMixer::HeardPosition). It fails
-//   while the buffer is handed out: the output then holds the clock.
-// - The change listener is told after every change to what the buffers play or hold (Play,
-//   Stop, SetCurrentPosition, an Unlock, Release), outside the lock; it must not call the
-//   device.
+//   under the lock; none without one) puts it back to (CSoundMixer::HeardPosition).
 //
 // Thread safety: every function but MixLocked and Render is called from the user-interface
 // thread only. Render may be called from any one other thread; it takes the lock. MixLocked
@@ -102,9 +87,6 @@ public:
     // Drops a lock that a buffer still holds, so that the output can be stopped.
     void EndLocks();
 
-    std::optional<CSoundLoop> HandOutLoop();
-    void TakeBackLoop(std::uint32_t position);
-    void SetChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
     // How many of the samples mixed so far the output has not played yet; called under the
     // lock, from the user-interface thread.
     void SetOutputDelay(std::function<std::uint32_t()> delay) { m_delay = std::move(delay); }
@@ -117,7 +99,6 @@ private:
     void Acquire();
     void Drop();
     void Destroy(CBuffer* buffer);
-    void Changed() const;
 
     CSoundLock& m_lock;
     std::uint32_t m_sampleRate;
@@ -126,10 +107,5 @@ private:
     // Holds of the lock by the user-interface thread, so that nested holds lock once; touched
     // by that thread only.
     std::uint32_t m_holds = 0;
-    // The buffer that the output plays by itself, from HandOutLoop to TakeBackLoop.
-    const CBuffer* m_handedOut = nullptr;
-    // Stamps each write of a buffer, and each new buffer, with the next number.
-    std::uint32_t m_writes = 0;
-    std::function<void()> m_changed;
     std::function<std::uint32_t()> m_delay;
 };

@@ -80,18 +80,6 @@ std::uint32_t CSoundMixer::HeardPosition(VoiceId id, std::uint32_t delay) const 
         voice->looping ? reached % voice->size : std::min<std::uint64_t>(reached, voice->size));
 }
 
-CSoundMixer::VoiceId CSoundMixer::SoleLoop() const {
-    VoiceId sole = NO_VOICE;
-    for (VoiceId id = 0; id < m_used; ++id) {
-        if (!m_voices[id].playing)
-            continue;
-        if (sole != NO_VOICE || !m_voices[id].looping)
-            return NO_VOICE;
-        sole = id;
-    }
-    return sole;
-}
-
 void CSoundMixer::SetPosition(VoiceId id, std::uint32_t position) {
     CVoice* voice = Find(id);
     if (!voice)

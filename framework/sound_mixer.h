@@ -54,9 +54,6 @@ public:
     bool IsPlaying(VoiceId voice) const;
     bool IsLooping(VoiceId voice) const;
     std::uint32_t HeardPosition(VoiceId voice, std::uint32_t delay) const;
-    // The one playing voice when it loops, so that the output may play it by itself; NO_VOICE
-    // when none plays, several play or the one that plays does not loop.
-    VoiceId SoleLoop() const;
 
     void SetPosition(VoiceId voice, std::uint32_t position);
     void Play(VoiceId voice, bool looping);

@@ -1,57 +1,126 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The browser backend's sound device.
 //
-// Implemented: the in-memory device's contract (memory_sound_device.h), pulled by the page's
-// Web Audio node at 11025 Hz in periods of 512 frames of unsigned 8-bit mono; the page turns
-// the samples into the browser's format after the mixer and, with tap=1, keeps a copy of every
-// block for tests. While the device's only playing buffer loops (the ambience alone), the page
-// plays that loop with a native node of its own and pulls nothing, so that an idle page costs
-// no callbacks; any change to the buffers has it take the loop back, the mix going on from the
-// sample the loop had reached. The page pulls on the one thread the program runs on too,
-// between two of the page's events: the program is then asleep in one of its waits (for an
-// event, a message box, the storage) and never inside a Lock, so the device's lock has nothing
-// to exclude. The page's autoplay rule may hold the output until a click; the buffers play from
-// the first block the browser pulls. Missing: choosing an output.
+// Implemented: the in-memory device's contract (memory_sound_device.h) with the mixing done in
+// the page's sound worklet by the framework's own mixer (mixer_module.cpp), at 11025 Hz, 8-bit
+// mono. Each buffer's bytes live here, where the program locks and writes them, and in the
+// worklet, which plays them: every Unlock sends the bytes written, and Play, Stop,
+// SetCurrentPosition and Release go as commands; the page sends the commands of one of the
+// program's handlers together, stamped with the sample of the stream at which they take effect
+// (the first one not yet mixed, where that has passed), and the worklet applies them together.
+// GetCurrentPosition reads the page's copy of each buffer's state, kept on the output's frame
+// clock and mended by what the worklet reports. The page's autoplay rule may hold the output
+// until a click; the buffers play from its first sample. Missing: choosing an output.
 #include "backends/web/web_sound_device.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "framework/memory_sound_device.h"
+#include "framework/sound_format.h"
+#include "framework/sound_mixer.h"
 
 namespace {
 
-constexpr int PERIOD_FRAMES = 512;
-
-class CNoSoundLock final : public CSoundLock {
-public:
-    void Lock() override {}
-    void Unlock() override {}
-};
-
 // clang-format off
-EM_JS(int, web_open_sound, (void* device, void* block, int frames, int rate, void* loop),
-      { return Module.page.openSound(device, block, frames, rate, loop) ? 1 : 0; });
+EM_JS(int, web_open_sound, (int rate), { return Module.page.openSound(rate) ? 1 : 0; });
 EM_JS(void, web_close_sound, (), { Module.page.closeSound(); });
-EM_JS(void, web_sound_changed, (), { Module.page.soundChanged(); });
+EM_JS(void, web_sound_command, (const char* kind, int id, int a), {
+    Module.page.soundCommand(UTF8ToString(kind), id, a >>> 0);
+});
+EM_JS(void, web_sound_write, (int id, std::uint32_t offset, const std::uint8_t* bytes, std::uint32_t n), {
+    Module.page.soundCommand('write', id, offset >>> 0, HEAPU8.slice(bytes, bytes + (n >>> 0)));
+});
+EM_JS(int, web_sound_position, (int id, std::uint32_t* out), {
+    const at = Module.page.soundPosition(id);
+    if (!at)
+        return 0;
+    HEAPU32.set(at, out >> 2);
+    return 1;
+});
 // clang-format on
 
-// The loop handed to the page: where its bytes are, how many, the position to go on from and
-// the stamp of their last write.
-struct CPageLoop {
-    std::uint32_t samples = 0;
-    std::uint32_t size = 0;
-    std::uint32_t position = 0;
-    std::uint32_t written = 0;
+class CWebSoundDevice;
+
+class CWebSoundBuffer final : public CSoundBuffer {
+public:
+    CWebSoundBuffer(CWebSoundDevice& device, int id, std::vector<std::uint8_t> samples)
+        : m_device(device), m_id(id), m_samples(std::move(samples)) {}
+
+    bool Lock(std::uint32_t offset, std::uint32_t bytes, std::uint8_t** region1,
+              std::uint32_t* size1, std::uint8_t** region2, std::uint32_t* size2,
+              std::uint32_t flags) override {
+        const bool fits = std::uint64_t{offset} + bytes <= m_samples.size();
+        const bool ok = region1 && size1 && fits && flags == 0 && !m_locked;
+        if (region1)
+            *region1 = ok ? m_samples.data() + offset : nullptr;
+        if (size1)
+            *size1 = ok ? bytes : 0;
+        if (region2)
+            *region2 = nullptr;
+        if (size2)
+            *size2 = 0;
+        if (!ok)
+            return false;
+        m_locked = true;
+        m_offset = offset;
+        m_bytes = bytes;
+        return true;
+    }
+
+    bool Unlock(std::uint8_t* region1, std::uint32_t size1, std::uint8_t* region2,
+                std::uint32_t size2) override {
+        if (!m_locked)
+            return false;
+        m_locked = false;
+        web_sound_write(m_id, m_offset, m_samples.data() + m_offset, m_bytes);
+        return region1 == m_samples.data() + m_offset && size1 == m_bytes && !region2 && size2 == 0;
+    }
+
+    bool SetCurrentPosition(std::uint32_t position) override {
+        web_sound_command("position", m_id, static_cast<int>(position));
+        return true;
+    }
+
+    bool GetCurrentPosition(std::uint32_t* play, std::uint32_t* write) override {
+        std::uint32_t at[2] = {};
+        if (!web_sound_position(m_id, at))
+            return false;
+        if (play)
+            *play = at[0];
+        if (write)
+            *write = at[1];
+        return true;
+    }
+
+    bool Play(std::uint32_t, std::uint32_t, std::uint32_t flags) override {
+        web_sound_command("play", m_id, (flags & DSBPLAY_LOOPING) != 0 ? 1 : 0);
+        return true;
+    }
+
+    bool Stop() override {
+        web_sound_command("stop", m_id, 0);
+        return true;
+    }
+
+    void Release() override;
+
+private:
+    CWebSoundDevice& m_device;
+    int m_id;
+    std::vector<std::uint8_t> m_samples;
+    bool m_locked = false;
+    std::uint32_t m_offset = 0;
+    std::uint32_t m_bytes = 0;
 };
 
 class CWebSoundDevice final : public CSoundDevice {
 public:
-    CWebSoundDevice() : m_memory(m_lock), m_block(PERIOD_FRAMES, 128) {
-        m_memory.SetChangeListener([] { web_sound_changed(); });
-    }
+    CWebSoundDevice() = default;
     ~CWebSoundDevice() override {
         if (m_open)
             web_close_sound();
@@ -60,53 +129,49 @@ public:
     CWebSoundDevice& operator=(const CWebSoundDevice&) = delete;
 
     bool Open() {
-        m_open = web_open_sound(this, m_block.data(), PERIOD_FRAMES, static_cast<int>(SOUND_RATE),
-                                &m_loop) != 0;
+        m_open = web_open_sound(static_cast<int>(SOUND_RATE)) != 0;
         return m_open;
     }
-    bool SetCooperativeLevel(CWnd* window, std::uint32_t level) override {
-        return m_memory.SetCooperativeLevel(window, level);
-    }
+
+    // Nothing to share with other programs: every level is accepted.
+    bool SetCooperativeLevel(CWnd*, std::uint32_t) override { return true; }
+
     bool CreateSoundBuffer(const SoundBufferDesc& desc, CSoundBuffer** buffer) override {
-        return m_memory.CreateSoundBuffer(desc, buffer);
-    }
-    // The page's pull: the next period into the block it was given.
-    void MixPeriod() { m_memory.MixLocked(m_block); }
-    // The loop the page may play itself, into the place it was given; false for none.
-    bool HandOutLoop() {
-        const auto loop = m_memory.HandOutLoop();
-        if (!loop)
+        if (!buffer)
             return false;
-        m_loop = {
-            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(loop->samples.data())),
-            static_cast<std::uint32_t>(loop->samples.size()), loop->position, loop->written};
+        *buffer = nullptr;
+        if (!IsDeviceFormat(desc.format, SOUND_RATE) ||
+            desc.bufferBytes == 0 || m_buffers.size() >= CSoundMixer::MAX_VOICES)
+            return false;
+        try {
+            std::vector<std::uint8_t> samples(desc.bufferBytes, std::uint8_t{128});
+            m_buffers.push_back(
+                std::make_unique<CWebSoundBuffer>(*this, m_nextId, std::move(samples)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        web_sound_command("create", m_nextId, static_cast<int>(desc.bufferBytes));
+        ++m_nextId;
+        *buffer = m_buffers.back().get();
         return true;
     }
-    void TakeBackLoop(std::uint32_t position) { m_memory.TakeBackLoop(position); }
+
+    void Destroy(CWebSoundBuffer* buffer, int id) {
+        web_sound_command("release", id, 0);
+        std::erase_if(m_buffers, [buffer](const auto& own) { return own.get() == buffer; });
+    }
 
 private:
-    CNoSoundLock m_lock;  // before m_memory, which uses it to its end
-    CMemorySoundDevice m_memory;
-    std::vector<std::uint8_t> m_block;
-    CPageLoop m_loop;
+    std::vector<std::unique_ptr<CWebSoundBuffer>> m_buffers;
+    int m_nextId = 0;
     bool m_open = false;
 };
 
+void CWebSoundBuffer::Release() {
+    m_device.Destroy(this, m_id);
+}
+
 }  // namespace
-
-// Called by the page's audio node for each period; not on the program's asleep stack, and it
-// never sleeps itself.
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_mix_period(void* device) {
-    static_cast<CWebSoundDevice*>(device)->MixPeriod();
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE int quorvel_hand_out_loop(void* device) {
-    return static_cast<CWebSoundDevice*>(device)->HandOutLoop() ? 1 : 0;
-}
-
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_take_back_loop(void* device, std::uint32_t position) {
-    static_cast<CWebSoundDevice*>(device)->TakeBackLoop(position);
-}
 
 std::unique_ptr<CSoundDevice> CreateWebSoundDevice() {
     auto device = std::make_unique<CWebSoundDevice>();

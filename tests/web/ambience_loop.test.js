@@ -1,56 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// While the ambience plays alone the page plays its loop with a native node and runs no callback
-// of its sound node; across every hand-over (idle, a preview, idle, the score, idle, a preview
-// picked while the sound is held) the sound the browser actually outputs, recorded after the sum
-// of the page's nodes, is the mixer's stream sample for sample (but for the few render quanta
-// of silence the browser puts in where the page is late), and that stream is the ambience
-// looping with no gap or repeat and each preview from its first sample. In Chromium with its
-// own autoplay policy: a real click starts the sound, and the page's state is read through CDP
-// with userGesture false.
+// One worklet plays every sound, and the page's thread runs no sound callback: across every
+// change (the ambience alone, a preview, the ambience alone again, a placed slot, the score
+// played and stopped, a preview picked while the sound is held) the sound the browser actually
+// outputs, recorded after the sum of the page's nodes, is the mixer's stream sample for sample,
+// with no silent quantum, at the mixer's rate and at the browser's own; and that stream is the
+// ambience looping with no gap or repeat and each preview from its first sample. In Chromium
+// with its own autoplay policy: a real click starts the sound, and the page's state is read
+// through CDP with userGesture false.
 'use strict';
 
 const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
+const {RECORDER, recordOutput, readOutput, followExactly} = require('./output_recorder');
 
 const shared = s.browserAndSite({ownAutoplay: true});
-
-const RECORDER = `registerProcessor('quorvel-recorder', class extends AudioWorkletProcessor {
-  process(inputs) {
-    const channel = inputs[0][0];
-    this.port.postMessage(channel ? channel.slice() : new Float32Array(128));
-    return true;
-  }
-});`;
-
-// Everything the page connects to the output goes through one bus, which a recorder of every
-// render quantum hears after the sum; the context is kept for the test to hold the sound.
-function recordOutput(code) {
-  window.quorvelRecorded = [];
-  const connect = AudioNode.prototype.connect;
-  const buses = new Map();
-  AudioNode.prototype.connect = function(target, ...rest) {
-    if (!(target instanceof AudioDestinationNode))
-      return connect.call(this, target, ...rest);
-    let bus = buses.get(target);
-    if (!bus) {
-      const context = target.context;
-      bus = context.createGain();
-      buses.set(target, bus);
-      connect.call(bus, target);
-      window.quorvelOutputContext = context;
-      const url = URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
-      context.audioWorklet.addModule(url).then(() => {
-        const recorder = new AudioWorkletNode(context, 'quorvel-recorder');
-        recorder.port.onmessage = (e) => window.quorvelRecorded.push(e.data);
-        connect.call(bus, recorder);
-        connect.call(recorder, target);
-        window.quorvelRecorderReady = true;
-      });
-    }
-    return connect.call(this, bus, ...rest);
-  };
-}
 
 const TAP_LENGTH = 'window.quorvelSoundTap.length * 512';
 
@@ -72,91 +36,11 @@ const readTap = (read) => bytesOf(read, `(() => {
   return all;
 })()`);
 
-async function readOutput(read) {
-  const bytes = await bytesOf(read, `(() => {
-    const quanta = window.quorvelRecorded, all = new Float32Array(quanta.length * 128);
-    quanta.forEach((q, i) => all.set(q, i * 128));
-    return new Uint8Array(all.buffer);
-  })()`);
-  return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
-}
-
-// Waits until a second of the stream has gone out with no callback of the sound node: the loop
-// plays alone. Returns the tap's length then.
+// Waits until a second more of the stream has gone out; returns the tap's length then.
 async function quiet(read) {
-  let length = 0;
-  await s.until('a second of the ambience with no callback', async () => {
-    const [calls, from] = await read(`[window.quorvelSoundCallbacks, ${TAP_LENGTH}]`);
-    await read.until('a second more of sound', `${TAP_LENGTH} >= ${from + 11025}`);
-    length = await read(TAP_LENGTH);
-    return await read('window.quorvelSoundCallbacks') === calls;
-  });
-  return length;
-}
-
-// The block from which the tap over [from, to) is the looping ambience with the preview mixed
-// once from its first sample; -1 when there is none.
-function previewFrom(tap, ambience, preview, from, to) {
-  for (let b = Math.ceil(from / 512) * 512; b < to; b += 512) {
-    let i = from;
-    while (i < to && tap[i] === s.mixed(ambience, preview, b, i))
-      ++i;
-    if (i === to)
-      return b;
-  }
-  return -1;
-}
-
-// The script node's output is made by the page on the browser's main thread: where the page
-// runs late (a busy machine) the browser puts a render quantum of silence in and plays the rest
-// that much later. The output may hold that many of these silent quanta for each render quantum
-// it plays; anywhere else it must be the stream. (A node that makes its output on the audio
-// thread has none of them.)
-const LATE_QUANTA_ALLOWED = 1 / 20;
-
-// Follows the stream in the output from the frame that plays its first sample, each mixer sample
-// lasting 1 / step frames: every frame must be the stream at its place, held by the script
-// node or, at the browser's own rate, interpolated by the loop node, or be in a silent render
-// quantum the browser put in, after which the stream goes on that much later. What it found
-// (frames of each kind, silent quanta as gaps), and the frame where the output leaves the
-// stream (left, with the stream's sample there), null where it never does.
-function follow(output, tap, step, from) {
-  const level = (i) => (tap[i] - 128) / 128;
-  const kinds = {held: 0, interpolated: 0, gaps: 0, left: null};
-  let at = from;
-  for (let k = Math.max(0, from); k < output.length; ++k) {
-    const place = (k - at) * step, i = Math.floor(place);
-    if (i + 1 >= tap.length)
-      break;
-    const v = output[k];
-    // (The held sample may be the one before, where the node's sum of steps falls short.)
-    if (Math.abs(v - level(i)) < 1e-6 || (place - i < 1e-6 && Math.abs(v - level(i - 1)) < 1e-6)) {
-      ++kinds.held;
-    } else if (Math.abs(v - (level(i) + (place - i) * (level(i + 1) - level(i)))) < 1e-3) {
-      ++kinds.interpolated;
-    } else {
-      // A gap begins at the first of the silent frames before (the stream may be silent too).
-      let gap = k;
-      while (gap > k - 127 && output[gap - 1] === 0)
-        --gap;
-      if (!output.subarray(gap, gap + 128).every((w) => w === 0))
-        return {...kinds, left: k, sample: i};
-      ++kinds.gaps;
-      at += 128;
-      k = gap + 127;
-    }
-  }
-  return kinds;
-}
-
-// Checks that the browser left no more of the output silent than it may where the page is late;
-// the page's own count of its late callbacks is shown beside, for whoever reads a failure.
-async function fewSilentQuanta(kinds, read) {
-  const quanta = (kinds.held + kinds.interpolated) / 128;
-  const late = await read('window.quorvelSoundDropouts');
-  assert.ok(kinds.gaps <= Math.ceil(quanta * LATE_QUANTA_ALLOWED),
-            `${kinds.gaps} silent quanta in ${Math.round(quanta)} played (the page counted ` +
-            `${late} late)`);
+  const from = await read(TAP_LENGTH);
+  await read.until('a second more of sound', `${TAP_LENGTH} >= ${from + 11025}`);
+  return read(TAP_LENGTH);
 }
 
 const cell = (effect) => ({x: 62 + 33 * (effect % 5) + 16, y: 146 + 33 * Math.floor(effect / 5) + 16});
@@ -181,7 +65,7 @@ async function openAndStart(context, query) {
   return {page, read};
 }
 
-test('only the ambience: no callback runs, and the output is the mixer\'s stream across every hand-over',
+test('the output is the mixer\'s stream across every change, with no callback on the page',
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
          let release, catAsked = false, catGiven = false;
@@ -231,26 +115,22 @@ test('only the ambience: no callback runs, and the output is the mixer\'s stream
          const output = await readOutput(read);
          const ambience = s.wavSamples('MARE.WAV');
          const lion = s.wavSamples('LION.WAV');
-         assert.ok(previewFrom(tap, ambience, lion, 0, dogClicked) >= lionClicked,
+         assert.ok(s.previewStart(tap, ambience, lion, 0, dogClicked) >= lionClicked,
                    'the ambience looping, the lion from its first sample');
-         assert.ok(previewFrom(tap, ambience, cat, stopped, tap.length) >= catClicked,
+         assert.ok(s.previewStart(tap, ambience, cat, stopped) >= catClicked,
                    'the ambience going on in step after the score, the cat from its first sample');
 
-         // The output begins with silence, then goes out as the stream, to what it has played.
-         const from = output.findIndex((v) => v !== 0) - tap.findIndex((v) => v !== 128);
-         const kinds = follow(output, tap, 1, from);
-         assert.strictEqual(kinds.left, null, 'the output is the stream, every sample in place: ' +
-                                              JSON.stringify(kinds));
-         assert.ok(kinds.held > catClicked + cat.length, 'the output heard past the cat');
-         await fewSilentQuanta(kinds, read);
+         const {followed, departures} = followExactly(output, tap);
+         assert.deepStrictEqual(departures, [], 'the output is the stream, every sample in place');
+         assert.ok(followed > catClicked + cat.length, 'the output heard past the cat');
+         assert.strictEqual(await read('window.quorvelSoundCallbacks'), 0);
          assert.deepStrictEqual(page.errors, []);
        });
      });
 
-// At the browser's own rate the mixer's samples are stretched: the script node holds each one
-// for its frames, the loop node interpolates between them, at the stream's pitch, level and
-// place.
-test('at the browser\'s own rate the loop plays the stream at its pitch and level', async () => {
+// At the browser's own rate the worklet holds each of the mixer's samples for its frames, at the
+// stream's pitch, level and place, with no silent quantum either.
+test('at the browser\'s own rate the output is the stream stretched, sample for sample', async () => {
   await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     await context.addInitScript(s.refuseMixerRate);
     const {page, read} = await openAndStart(context, '?scene=1&tap=1');
@@ -265,18 +145,43 @@ test('at the browser\'s own rate the loop plays the stream at its pitch and leve
     const tap = await readTap(read);
     const output = await readOutput(read);
     const step = 11025 / outRate;
-    // The frame that plays the stream's first sample, from the first one heard.
-    const heard = tap.findIndex((v) => v !== 128);
-    const near = output.findIndex((v) => v !== 0) - Math.ceil(heard / step);
-    // Of the starts, the one the output follows farthest.
-    const farther = (a, b) => (a.left === null || (b.left !== null && a.left >= b.left) ? a : b);
-    const kinds = [near - 1, near, near + 1].map((from) => follow(output, tap, step, from))
-                      .reduce(farther);
-    assert.strictEqual(kinds.left, null, 'every frame is the stream, held or interpolated, in ' +
-                                         `place: ${JSON.stringify(kinds)}`);
-    assert.ok(kinds.interpolated > outRate, `the loop heard (${JSON.stringify(kinds)})`);
-    assert.ok(kinds.held > outRate, `the script node heard (${JSON.stringify(kinds)})`);
-    await fewSilentQuanta(kinds, read);
+    const {followed, departures} = followExactly(output, tap, step);
+    assert.deepStrictEqual(departures, [], 'every frame is the stream, in place');
+    assert.ok(followed > (lionClicked + 8192) / step, 'the output heard past the lion');
+    assert.strictEqual(await read('window.quorvelSoundCallbacks'), 0);
+    assert.deepStrictEqual(page.errors, []);
+  });
+});
+
+// The page's thread held for half a second while the score plays, on a processor four times
+// slower: the worklet plays on, and the output stays the stream with no gap.
+test('a busy page during Ascolta leaves no gap in the output', async () => {
+  await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+    const {page, read} = await openAndStart(context, '?scene=1&tap=1');
+    await quiet(read);
+    await s.mouse.click(page, cell(1).x, cell(1).y);
+    await s.mouse.doubleClick(page, 400, 140);
+    await s.settle(page);
+    await read.cdp.send('Emulation.setCPUThrottlingRate', {rate: 4});
+    await s.mouse.click(page, LISTEN.x, LISTEN.y);
+    const listened = await read(TAP_LENGTH);
+    await read.until('the score playing', `${TAP_LENGTH} > ${listened + 11025 / 2}`);
+    const busy = await read(`(() => {
+      const from = performance.now();
+      while (performance.now() - from < 500) {}
+      return performance.now() - from;
+    })()`);
+    assert.ok(busy >= 500);
+    await read.until('two seconds more', `${TAP_LENGTH} > ${listened + 2 * 11025}`);
+    await read.cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
+    await s.mouse.click(page, STOP.x, STOP.y);
+    await quiet(read);
+
+    const tap = await readTap(read);
+    const output = await readOutput(read);
+    const {followed, departures} = followExactly(output, tap);
+    assert.deepStrictEqual(departures, [], 'the output is the stream, every sample in place');
+    assert.ok(followed > listened + 2 * 11025, 'the output heard past the busy loop');
     assert.deepStrictEqual(page.errors, []);
   });
 });

@@ -29,10 +29,13 @@ function region(rgba, r) {
 }
 const enabled = (rgba, r) => region(rgba, r).includes('0,0,0');
 
-// Whether the tap, from some block soon after the sample clicked on, is the ambience with the sound
+// Whether the tap, from some sample soon after the one clicked on, is the ambience with the sound
 // mixed once from its first sample to its end (an earlier preview may have played before it).
 function playsFrom(tap, ambience, sound, clicked) {
-  for (let b = Math.floor(clicked / 512) * 512; b < clicked + 40 * 512; b += 512) {
+  const heard = Math.max(0, sound.findIndex((v) => v !== 128));  // tried first: most b fail there
+  for (let b = clicked; b < clicked + 40 * 512; ++b) {
+    if (b + heard < tap.length && tap[b + heard] !== s.mixed(ambience, sound, b, b + heard))
+      continue;
     let i = b;
     while (i < tap.length && tap[i] === s.mixed(ambience, sound, b, i))
       ++i;

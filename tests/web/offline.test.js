@@ -236,6 +236,8 @@ test('served as scripts/run --web serves it: the compressed copies with their en
   }
 });
 
+// There is no worklet there: the mixer runs beside a script node on the page's thread, which the
+// notice says may stutter; the stream is the same.
 test('over plain http from a school\'s server the page says so in Italian and works without the copy',
      async () => {
        const browser = await s.launch(['--autoplay-policy=no-user-gesture-required',
@@ -243,10 +245,20 @@ test('over plain http from a school\'s server the page says so in Italian and wo
        try {
          const context = await browser.newContext({viewport: {width: 1024, height: 768}});
          const port = new URL(shared.site.origin).port;
-         const page = await s.open(context, `http://scuola.test:${port}`, '?scene=1');
+         const page = await s.open(context, `http://scuola.test:${port}`, '?scene=1&tap=1');
          assert.strictEqual(await page.evaluate(() => window.isSecureContext), false);
-         assert.match(await page.textContent('#insecure'), /non è sicuro \(http\).*https:\/\//);
+         assert.match(await page.textContent('#insecure'),
+                      /non è sicuro \(http\).*il suono può incepparsi.*https:\/\//);
          assert.ok(await page.isVisible('#insecure'));
+         const ambience = s.wavSamples('MARE.WAV');
+         let tap = await s.waitForTap(page, 11025);
+         assert.strictEqual(s.firstDifference(tap, ambience), -1, 'the ambience');
+         const lion = s.wavSamples('LION.WAV');
+         const clicked = tap.length;
+         await s.mouse.click(page, 62 + 33 * 3 + 16, 146 + 16);
+         tap = await s.waitForTap(page, clicked + lion.length + 11025);
+         assert.ok(s.previewStart(tap, ambience, lion, clicked) >= clicked, 'the lion mixed in');
+         assert.ok(await page.evaluate(() => window.quorvelSoundCallbacks) > 0, 'by a script node');
          await page.waitForFunction(() => window.quorvelSoundsArrived === true, null,
                                     {timeout: s.DEADLINE});
          assert.strictEqual(await page.evaluate(() => 'serviceWorker' in navigator), false);

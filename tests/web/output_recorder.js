@@ -162,4 +162,4 @@ function followExactly(output, tap, step = 1) {
   return {followed, departures};
 }
 
-module.exports = {pageScript, readOutput, followExactly};
+module.exports = {RECORDER, recordOutput, pageScript, readOutput, followExactly};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's sound tap: the mixer's own samples from the device's first block on. The ambience
 // loops byte for byte from its first sample, and a picked effect's preview is mixed over it
-// from the block after the click, as the device mixes it.
+// from a sample after the click, as the device mixes it.
 'use strict';
 
 const {test} = require('node:test');
@@ -25,7 +25,7 @@ test('the ambience loops from its first sample and a preview mixes over it', asy
     await s.mouse.click(page, 62 + 33 * 3 + 16, 146 + 16);
     tap = await s.waitForTap(page, clicked + lion.length + 11025);
     const start = s.previewStart(tap, ambience, lion, clicked);
-    assert.ok(start >= 0, 'the lion mixed over the ambience from one block on');
+    assert.ok(start >= clicked, 'the lion mixed over the ambience from a sample after the click');
     assert.deepStrictEqual(page.errors, []);
   });
 });
@@ -56,13 +56,17 @@ const NO_SOUND = [
     },
   },
   {
-    what: 'a sound node the browser refuses',
+    what: 'a sound worklet the browser refuses',
     script: () => {
-      AudioContext.prototype.createScriptProcessor = () => {
-        throw new DOMException('not supported', 'NotSupportedError');
+      window.AudioWorkletNode = class {
+        constructor() {
+          throw new DOMException('not supported', 'NotSupportedError');
+        }
       };
     },
   },
+  // A very old browser on a secure address: the page says why it is silent.
+  {what: 'no AudioWorklet', script: () => { delete window.AudioWorkletNode; }, said: true},
 ];
 
 for (const c of NO_SOUND) {
@@ -77,6 +81,9 @@ for (const c of NO_SOUND) {
       assert.ok(!(await s.canvasPixels(page)).equals(before), 'the lion picked');
       assert.ok(await page.isHidden('#note'));
       assert.ok(await page.isHidden('#overlay'));
+      assert.strictEqual(await page.isVisible('#silent'), Boolean(c.said));
+      if (c.said)
+        assert.match(await page.textContent('#silent'), /non ha AudioWorklet.*senza suono/);
       assert.deepStrictEqual(await page.evaluate(() => window.quorvelSoundTap.length), 0);
       assert.deepStrictEqual(page.errors, []);
     });

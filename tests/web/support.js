@@ -416,17 +416,20 @@ function firstDifference(tap, ambience) {
   return -1;
 }
 
-// The block at which the preview's mix begins, the first at or after from for which the whole
-// tap is the ambience before it and the ambience with the preview from it; -1 when none.
-function previewStart(tap, ambience, preview, from) {
-  const ambienceUntil = firstDifference(tap, ambience);
-  if (ambienceUntil < 0)
+// The sample at which the preview's mix begins: the first b at or after from for which the tap
+// over [from, to) is the ambience alone before b and the ambience with the preview from b on;
+// -1 when there is none.
+function previewStart(tap, ambience, preview, from, to = tap.length) {
+  let alone = from;
+  while (alone < to && tap[alone] === ambience[alone % ambience.length])
+    ++alone;
+  if (alone === to)
     return -1;
-  for (let b = Math.floor(from / 512) * 512; b <= ambienceUntil; b += 512) {
+  for (let b = from; b <= alone; ++b) {
     let i = b;
-    while (i < tap.length && tap[i] === mixed(ambience, preview, b, i))
+    while (i < to && tap[i] === mixed(ambience, preview, b, i))
       ++i;
-    if (i === tap.length)
+    if (i === to)
       return b;
   }
   return -1;

@@ -6,6 +6,10 @@
 //   web_reference record ARGUMENT SOUNDS OUT   reads mouse messages from standard input, one
 //       a line ("down|up|dbl|move|rdown|rup X Y FLAGS"), reading the sounds from SOUNDS and
 //       writing recordings into OUT
+//   web_reference mix   the framework's mixer, as the desktop's device runs it, driven by commands
+//       from standard input ("add SIZE", "write VOICE OFFSET HEX", "play VOICE LOOPING",
+//       "stop VOICE", "position VOICE P", "remove VOICE", "mix N"), writing the samples it mixes
+//       to standard output
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,8 +17,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "backends/headless/headless_sound_device.h"
+#include "framework/sound_mixer.h"
 #include "support/headless_program.h"
 
 namespace {
@@ -118,6 +124,50 @@ int Record(const std::string& argument, const std::string& sounds, const std::st
     return 0;
 }
 
+int Mix() {
+    CSoundMixer mixer;
+    std::string command;
+    std::uint32_t voice = 0, a = 0;
+    while (std::cin >> command) {
+        if (command == "add") {
+            std::cin >> a;
+            auto samples = std::make_unique<std::uint8_t[]>(a);
+            std::fill_n(samples.get(), a, std::uint8_t{128});
+            mixer.Add(std::move(samples), a);  // the voices are numbered as the mixer numbers them
+            continue;
+        }
+        if (command == "mix") {
+            std::cin >> a;
+            std::vector<std::uint8_t> out(a);
+            mixer.Mix(out);
+            std::cout.write(reinterpret_cast<const char*>(out.data()), a);
+            continue;
+        }
+        std::cin >> voice;
+        if (command == "write") {
+            std::string hex;
+            std::cin >> a >> hex;
+            const auto samples = mixer.Samples(voice);
+            for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+                samples[a + i / 2] =
+                    static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        } else if (command == "play") {
+            std::cin >> a;
+            mixer.Play(voice, a != 0);
+        } else if (command == "stop") {
+            mixer.Stop(voice);
+        } else if (command == "position") {
+            std::cin >> a;
+            mixer.SetPosition(voice, a);
+        } else if (command == "remove") {
+            mixer.Remove(voice);
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +176,9 @@ int main(int argc, char** argv) {
         return Screen(argv[2], argv[3]);
     if (mode == "record" && argc == 5)
         return Record(argv[2], argv[3], argv[4]);
-    std::fputs("usage: web_reference screen ARGUMENT OUT.rgb | record ARGUMENT SOUNDS OUT\n",
+    if (mode == "mix" && argc == 2)
+        return Mix();
+    std::fputs("usage: web_reference screen ARGUMENT OUT.rgb | record ARGUMENT SOUNDS OUT | mix\n",
                stderr);
     return 2;
 }

@@ -95,17 +95,26 @@ function createClassSounds({program, post, storage}) {
     } catch (e) {
       return e && (e.name === 'NotAllowedError' || e.name === 'SecurityError') ? 2 : 1;
     }
-    // A context at the program's rate: the browser resamples the microphone into it.
+    // A context at the program's rate: the browser resamples the microphone into it, and the
+    // sound's worklet hands its samples over as the program's.
     const context = new AudioContext({sampleRate: PROGRAM_RATE});
-    const source = context.createMediaStreamSource(stream);
-    const node = context.createScriptProcessor(1024, 1, 1);
     const mic = {stream, context, chunks: []};
-    node.onaudioprocess = (e) => {
-      mic.chunks.push(capturedBytes(e.inputBuffer.getChannelData(0)));
-      post(EV.capture, 0, 0, 0, 0, 0, e.timeStamp || performance.now());
-    };
-    source.connect(node);
-    node.connect(context.destination);  // a processor runs only when it leads somewhere
+    try {
+      await context.audioWorklet.addModule(WORKLET);
+      const node = new AudioWorkletNode(context, 'quorvel-capture',
+                                        {numberOfInputs: 1, numberOfOutputs: 1});
+      node.port.onmessage = (e) => {
+        mic.chunks.push(e.data);
+        post(EV.capture, 0, 0, 0, 0, 0, performance.now());
+      };
+      context.createMediaStreamSource(stream).connect(node);
+      node.connect(context.destination);  // a processor runs only when it leads somewhere
+    } catch (e) {
+      for (const track of stream.getTracks())
+        track.stop();
+      context.close().catch(() => {});
+      return 1;
+    }
     await context.resume().catch(() => {});
     microphone = mic;
     return 0;

@@ -11,10 +11,9 @@
 // canvas of the program's picture at its own size, as it presented it), quorvelStorage
 // (whether the browser gave it storage), quorvelIdle (the program waits with every event
 // handled and painted), quorvelSoundsArrived (every sound has come after the first frame) and,
-// with tap=1 in the address, quorvelSoundTap (every block of the mixer's stream that the output
-// was given, the ambience's loop included, as 512 samples each), quorvelSoundCallbacks (how
-// many times the sound node has called the page) and quorvelSoundDropouts (render quanta of the
-// node's output that the browser left silent, the page being late).
+// with tap=1 in the address, quorvelSoundTap (every sample of the mixer's stream that the
+// output was given, in blocks of 512) and quorvelSoundCallbacks (how many times a sound node
+// has called the page's thread: only the script node of a plain http address does).
 'use strict';
 
 const $ = (id) => document.getElementById(id);
@@ -132,7 +131,12 @@ function startPage() {
   const text = createText();
   input = createInput({program, canvas, clientPoint: view.clientPoint, box, overlay, items});
   const tools = createTools({post: input.post, heard: true});
-  const sound = createSound({program, overlay, tap: query.get('tap') === '1'});
+  const sound = createSound({
+    overlay, tap: query.get('tap') === '1',
+    silent() {
+      $('silent').hidden = false;
+    },
+  });
   const storage = createStorage({program});
   const classSounds = createClassSounds({program, post: input.post, storage});
 
@@ -171,7 +175,8 @@ function startPage() {
     renderText: text.renderText,
     openSound: sound.openSound,
     closeSound: sound.closeSound,
-    soundChanged: sound.soundChanged,
+    soundCommand: sound.soundCommand,
+    soundPosition: sound.soundPosition,
     soundPending: siteFiles.soundPending,
     awaitSound: siteFiles.fetchSound,
     siteFileHere: siteFiles.siteFileHere,

@@ -9,10 +9,13 @@ const vm = require('node:vm');
 
 const MODULES = path.join(__dirname, '../../../backends/web/page');
 
-// The named top-level bindings of the module `name` (its file without .js).
+// The named top-level bindings of the module `name` (its file without .js), or of several
+// modules joined in the order given, as the build joins them.
 function loadPageModule(name, bindings) {
-  const source = fs.readFileSync(path.join(MODULES, `${name}.js`), 'utf8');
-  return vm.runInNewContext(`${source}\n;({${bindings.join(', ')}})`, {}, {filename: `${name}.js`});
+  const names = Array.isArray(name) ? name : [name];
+  const source = names.map((n) => fs.readFileSync(path.join(MODULES, `${n}.js`), 'utf8')).join('\n');
+  return vm.runInNewContext(`${source}\n;({${bindings.join(', ')}})`, {},
+                            {filename: `${names.join('+')}.js`});
 }
 
 module.exports = {loadPageModule};
