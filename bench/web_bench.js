@@ -14,6 +14,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const {execFileSync} = require('node:child_process');
 const s = require('../tests/web/support');
+const {recordOutput} = require('../tests/web/output_recorder');
 
 const LOADS = 10;
 
@@ -185,6 +186,17 @@ const TAPS = 20;
 const EFFECTS = [[0, 'BLACKBRD'], [1, 'CANE'], [2, 'CATCRY'], [3, 'LION'], [5, 'HORSE'],
                  [6, 'ELEPHNT1'], [10, 'STEAM5'], [11, 'AEREO']];
 
+// A finger's lift as the page's handler saw it: its time and, as the output's own timestamp
+// has it then, where the audio clock was at that time. The worklet has no clock of the page's,
+// so a frame of the output is timed by the audio clock from there: the sound at frame `frame`
+// is heard this long after the lift.
+const LIFT = `(e) => {
+  const c = window.quorvelOutputContext, t = c.getOutputTimestamp();
+  window.quorvelLift = {lift: e.timeStamp,
+                        audio: t.contextTime + (e.timeStamp - t.performanceTime) / 1000};
+}`;
+const sinceLift = ({audio}, frame, rate) => (frame / rate - audio) * 1000;
+
 // A bare page that starts a buffer on the same pointer event, its output recorded alike.
 // (Its button takes the canvas's name, where the tests' finger aims.)
 const BARE_PAGE = `<!doctype html><button id="quorvel" style="position:fixed;inset:0">Tocca</button>
@@ -195,7 +207,7 @@ let buffer = null;
 fetch('sounds/LION.WAV').then((r) => r.arrayBuffer()).then((b) => context.decodeAudioData(b))
     .then((decoded) => { buffer = decoded; });
 document.getElementById('quorvel').addEventListener('pointerup', (e) => {
-  window.quorvelLiftAt = e.timeStamp;
+  (${LIFT})(e);
   const source = context.createBufferSource();
   source.buffer = buffer;
   source.connect(context.destination);
@@ -204,11 +216,32 @@ document.getElementById('quorvel').addEventListener('pointerup', (e) => {
 });
 </script>`;
 
-// The page's time (performance.now) at which the output plays the context's frame `frame`.
-const outputTime = (read, frame) => read(`(() => {
-  const c = window.quorvelOutputContext, t = c.getOutputTimestamp();
-  return t.performanceTime + (${frame} / c.sampleRate - t.contextTime) * 1000;
-})()`);
+// The output's recorder, as the tests' but with the context's frame of each part it posts: eight
+// render quanta as {frame: the first's, samples}.
+const FRAMED_RECORDER = `registerProcessor('quorvel-recorder', class extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.samples = new Float32Array(8 * 128);
+    this.filled = 0;
+  }
+  process(inputs) {
+    if (this.filled === 0)
+      this.frame = currentFrame;
+    const channel = inputs[0][0];
+    if (channel)
+      this.samples.set(channel, this.filled);
+    else
+      this.samples.fill(0, this.filled, this.filled + 128);
+    this.filled += 128;
+    if (this.filled === this.samples.length) {
+      this.port.postMessage({frame: this.frame, samples: this.samples});
+      this.samples = new Float32Array(8 * 128);
+      this.filled = 0;
+    }
+    return true;
+  }
+});`;
+
 
 // The recording's samples from frame `from` on, and the frame of the first.
 const recordedFrom = (read, from) => read(`(() => {
@@ -220,7 +253,7 @@ const recordedFrom = (read, from) => read(`(() => {
 // A tablet's touch screen and the page's output recorded, at the CPU throttling `rate`.
 async function tapContext(browser, rate, open) {
   const context = await browser.newContext({viewport: {width: 1024, height: 768}, hasTouch: true});
-  await context.addInitScript(s.recordOutput, s.RECORDER);
+  await context.addInitScript(recordOutput, FRAMED_RECORDER);
   const page = await open(context);
   const read = await s.reader(page);
   await read.until('the recorder', 'window.quorvelRecorderReady === true');
@@ -267,9 +300,8 @@ async function quorvelTaps(browser, origin, rate) {
       browser, rate, (c) => s.open(c, origin, '?scene=1&tap=1'));
   try {
     await read.until('a second of sound', 'window.quorvelSoundTap.length > 22');
-    await read(`document.getElementById('quorvel').addEventListener('pointerup', (e) => {
-      window.quorvelLiftAt = e.timeStamp;
-    }, {capture: true})`);
+    await read(`document.getElementById('quorvel').addEventListener('pointerup', ${LIFT},
+                                                                    {capture: true})`);
     const ambience = s.wavSamples('MARE.WAV');
     const taps = [];
     for (let n = 0; n < TAPS; ++n) {
@@ -277,7 +309,7 @@ async function quorvelTaps(browser, origin, rate) {
       const from = await read('window.quorvelSoundTap.length * 512');
       await finger.tap(62 + 33 * (effect % 5) + 16, 146 + 33 * Math.floor(effect / 5) + 16);
       await read.until('the preview', `window.quorvelSoundTap.length * 512 > ${from + 11025}`);
-      taps.push({from, preview: s.wavSamples(`${name}.WAV`), lift: await read('window.quorvelLiftAt')});
+      taps.push({from, preview: s.wavSamples(`${name}.WAV`), lift: await read('window.quorvelLift')});
     }
     const tap = await s.soundTap(page);
     // The output frame of the stream's first sample, from where a stretch of the recorded
@@ -293,7 +325,7 @@ async function quorvelTaps(browser, origin, rate) {
       if (b < 0)
         continue;
       const sounding = b + preview.findIndex((v) => v !== 128);
-      latencies.push(await outputTime(read, zero + Math.ceil(sounding / step)) - lift);
+      latencies.push(sinceLift(lift, zero + Math.ceil(sounding / step), outRate));
     }
     return latencies;
   } finally {
@@ -321,8 +353,8 @@ async function bareTaps(browser, origin, rate) {
         return last && last.frame > ${from} + 0.3 * c.sampleRate;
       })()`);
       await finger.tap(400, 300);
-      await read.until('the lift', 'window.quorvelLiftAt !== undefined');
-      const lift = await read('window.quorvelLiftAt');
+      await read.until('the lift', 'window.quorvelLift !== undefined');
+      const lift = await read('window.quorvelLift');
       let heard = -1;
       await s.until('the sound', async () => {
         const r = await recordedFrom(read, from);
@@ -330,9 +362,10 @@ async function bareTaps(browser, origin, rate) {
         heard = i < 0 ? -1 : r.frame + i;
         return heard >= 0;
       });
-      latencies.push(await outputTime(read, heard) - lift);
-      await read('window.quorvelLiftAt = undefined');
-      from = heard + Math.ceil(0.25 * await read('window.quorvelOutputContext.sampleRate'));
+      const rate = await read('window.quorvelOutputContext.sampleRate');
+      latencies.push(sinceLift(lift, heard, rate));
+      await read('window.quorvelLift = undefined');
+      from = heard + Math.ceil(0.25 * rate);
     }
     return latencies;
   } finally {
@@ -349,12 +382,20 @@ const median = (values) => {
 // after the other in one browser, unthrottled or with the CPU throttled `rate` times.
 async function tapToSound(browser, origin, rate) {
   const name = `BM_WebTapToSound/cpu_x${rate}`;
-  const quorvel = await quorvelTaps(browser, origin, rate);
-  const bare = await bareTaps(browser, origin, rate);
+  // A context whose output timestamps are off (some put every sound before its tap, by a few
+  // hundred ms) is measured again in a fresh one.
+  const measured = async (taps) => {
+    let latencies = await taps(browser, origin, rate);
+    for (let again = 0; again < 2 && Math.min(...latencies) <= 0; ++again)
+      latencies = await taps(browser, origin, rate);
+    return latencies;
+  };
+  const quorvel = await measured(quorvelTaps);
+  const bare = await measured(bareTaps);
   if (quorvel.length < TAPS / 2)
     return skipped(name, 'the previews were not found in the mixed stream');
   if (Math.min(...quorvel, ...bare) <= 0)
-    return skipped(name, 'the output\'s timestamps put a sound before its tap');
+    return skipped(name, 'the output\'s timestamps put a sound before its tap, three times');
   const counters = {median_ms: median(quorvel), max_ms: Math.max(...quorvel),
                     bare_median_ms: median(bare), bare_max_ms: Math.max(...bare),
                     taps: quorvel.length};
