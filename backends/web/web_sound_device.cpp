@@ -140,8 +140,8 @@ public:
         if (!buffer)
             return false;
         *buffer = nullptr;
-        if (!IsDeviceFormat(desc.format, SOUND_RATE) ||
-            desc.bufferBytes == 0 || m_buffers.size() >= CSoundMixer::MAX_VOICES)
+        if (!IsDeviceFormat(desc.format, SOUND_RATE) || desc.bufferBytes == 0 ||
+            m_buffers.size() >= CSoundMixer::MAX_VOICES)
             return false;
         try {
             std::vector<std::uint8_t> samples(desc.bufferBytes, std::uint8_t{128});
