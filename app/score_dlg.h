@@ -264,6 +264,9 @@ private:
     // Writes the ambience into its looping buffer, or silence while it is not to be heard;
     // false when there is no buffer or it cannot be locked.
     bool FillBackground();
+    // An undo or a redo, said as done to its slot, or that there was none.
+    void TakeHistoryStep(std::int32_t (CScoreHistory::*step)(ScoreSlots&), const char* done,
+                         const char* none);
     // After an undo or a redo: the slot's rectangle follows its record, and the score repaints.
     void ShowRestoredSlot(std::int32_t s);
     // Slot editing's share of the shared mouse handlers.

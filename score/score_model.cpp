@@ -93,25 +93,23 @@ void CScoreDlg::ClearSlot(std::int32_t s) {
 // matches outside a drag) and the repaint. During a drag the rectangle runs ahead of the
 // record, so then they do nothing.
 void CScoreDlg::OnEditUndo() {
-    if (m_nDragMode != DRAG_NONE)
-        return;
-    const std::int32_t s = m_history.Undo(m_slots);
-    ShowRestoredSlot(s);
-    if (s >= 0)
-        AnnounceSlot(s, "Annullato: ");
-    else
-        Announce("Niente da annullare");
+    TakeHistoryStep(&CScoreHistory::Undo, "Annullato: ", "Niente da annullare");
 }
 
 void CScoreDlg::OnEditRedo() {
+    TakeHistoryStep(&CScoreHistory::Redo, "Ripetuto: ", "Niente da ripetere");
+}
+
+void CScoreDlg::TakeHistoryStep(std::int32_t (CScoreHistory::*step)(ScoreSlots&), const char* done,
+                                const char* none) {
     if (m_nDragMode != DRAG_NONE)
         return;
-    const std::int32_t s = m_history.Redo(m_slots);
+    const std::int32_t s = (m_history.*step)(m_slots);
     ShowRestoredSlot(s);
     if (s >= 0)
-        AnnounceSlot(s, "Ripetuto: ");
+        AnnounceSlot(s, done);
     else
-        Announce("Niente da ripetere");
+        Announce(none);
 }
 
 void CScoreDlg::ShowRestoredSlot(std::int32_t s) {
