@@ -84,11 +84,15 @@ TEST(SdlSoundClock, FollowsTheDiskDriversOutputWithinOnePeriod) {
         ++start;
     ASSERT_LT(start, written.size()) << "the buffer was never written out";
     for (const Sample& s : samples) {
-        SCOPED_TRACE(::testing::Message() << "play " << s.play << ", file " << s.before - start
-                                          << ".." << s.after - start);
+        // The file's size then, counted from the buffer's first byte: below zero where the
+        // driver's buffered writes had not reached that byte yet.
+        const auto before = static_cast<std::int64_t>(s.before) - static_cast<std::int64_t>(start);
+        const auto after = static_cast<std::int64_t>(s.after) - static_cast<std::int64_t>(start);
+        SCOPED_TRACE(::testing::Message()
+                     << "play " << s.play << ", file " << before << ".." << after);
         EXPECT_LE(s.play, s.write);
-        EXPECT_GE(s.play + PERIOD, s.before - start);
-        EXPECT_LE(s.play, s.after - start + PERIOD + block);
+        EXPECT_GE(std::int64_t{s.play} + PERIOD, before);
+        EXPECT_LE(std::int64_t{s.play}, after + PERIOD + static_cast<std::int64_t>(block));
     }
 }
 
