@@ -420,8 +420,12 @@ private:
     void Describe(std::uint32_t id, const CAccessibleItem& item, std::uint32_t parentId) {
         CNode& node = Node(id);
         const bool fresh = node.item.role != item.role || !atk_object_get_parent(node.object);
-        atk_object_set_parent(node.object, Node(parentId).object);
-        atk_object_set_role(node.object, RoleFor(item));
+        // Each change is told to every screen reader: only what changed is set.
+        AtkObject* parent = Node(parentId).object;
+        if (atk_object_get_parent(node.object) != parent)
+            atk_object_set_parent(node.object, parent);
+        if (atk_object_get_role(node.object) != RoleFor(item))
+            atk_object_set_role(node.object, RoleFor(item));
         const std::string name = ProgramTextToUtf8(item.name);
         if (fresh || node.item.name != item.name)
             atk_object_set_name(node.object, name.c_str());

@@ -162,6 +162,14 @@ test('the whole road by keyboard downloads the desktop\'s recording of the same 
     for (const text of ['Cane', 'Traccia 2, primo posto: Cane, da 0,0 a ',
                         'Annullato: Traccia 2, primo posto: Cane, da '])
       assert.ok(said.some((t) => t.startsWith(text)), `said "${text}" in ${JSON.stringify(said)}`);
+    // Alt+arrows stay the browser's: the page does not take them from it.
+    const taken = await page.evaluate(() => {
+      const e = new KeyboardEvent('keydown', {key: 'ArrowLeft', code: 'ArrowLeft', altKey: true,
+                                              bubbles: true, cancelable: true});
+      document.activeElement.dispatchEvent(e);
+      return e.defaultPrevented;
+    });
+    assert.strictEqual(taken, false, 'Alt+ArrowLeft left to the browser');
     // Esc takes the focus out; then Esc ends the program, as specified.
     await page.keyboard.press('Escape');
     await s.settle(page);

@@ -44,7 +44,8 @@ const heldFlags = (buttons) =>
 function keyCode(e, onItem) {
   if (e.key in NAMED_KEYS)
     return NAMED_KEYS[e.key];
-  if (onItem && e.key in ITEM_KEYS)
+  // Never with Alt: Alt+arrows are the browser's back and forward.
+  if (onItem && !e.altKey && e.key in ITEM_KEYS)
     return ITEM_KEYS[e.key];
   if (onItem && e.code in PLACED_KEYS && !e.ctrlKey && !e.altKey)
     return PLACED_KEYS[e.code];
