@@ -52,6 +52,8 @@ async function openAndStart(context, query) {
   const page = await context.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
+  page.warnings = [];
+  page.on('console', (m) => m.type() === 'warning' && page.warnings.push(m.text()));
   await page.goto(`${shared.site.origin}/${query}`);
   const read = await s.reader(page);
   await read.until('the first frame, the overlay and the recorder',
@@ -124,6 +126,8 @@ test('the output is the mixer\'s stream across every change, with no callback on
          assert.deepStrictEqual(departures, [], 'the output is the stream, every sample in place');
          assert.ok(followed > catClicked + cat.length, 'the output heard past the cat');
          assert.strictEqual(await read('window.quorvelSoundCallbacks'), 0);
+         assert.deepStrictEqual(page.warnings.filter((w) => /ScriptProcessor/.test(w)), [],
+                                'no script node, so no warning of its deprecation');
          assert.deepStrictEqual(page.errors, []);
        });
      });
@@ -154,8 +158,9 @@ test('at the browser\'s own rate the output is the stream stretched, sample for 
 });
 
 // The page's thread held for half a second while the score plays, on a processor four times
-// slower: the worklet plays on, and the output stays the stream with no gap.
-test('a busy page during Ascolta leaves no gap in the output', async () => {
+// slower, and the tablet turned (a relayout of the page): the worklet plays on, and the output
+// stays the stream with no gap.
+test('a busy page and a turned tablet during Ascolta leave no gap in the output', async () => {
   await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     const {page, read} = await openAndStart(context, '?scene=1&tap=1');
     await quiet(read);
@@ -172,6 +177,9 @@ test('a busy page during Ascolta leaves no gap in the output', async () => {
       return performance.now() - from;
     })()`);
     assert.ok(busy >= 500);
+    await page.setViewportSize({width: 768, height: 1024});
+    await read.until('the page laid out upright', 'innerWidth === 768');
+    await page.setViewportSize({width: 1024, height: 768});
     await read.until('two seconds more', `${TAP_LENGTH} > ${listened + 2 * 11025}`);
     await read.cdp.send('Emulation.setCPUThrottlingRate', {rate: 1});
     await s.mouse.click(page, STOP.x, STOP.y);

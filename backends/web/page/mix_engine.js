@@ -91,8 +91,8 @@ function createMixEngine(mixer, rate, outRate, tap, report) {
     },
     // Fills the output's block, the batches that have come taking effect first.
     render(out) {
-      for (const batch of batches.splice(0))
-        apply(batch);
+      if (batches.length)  // (an idle quantum makes no garbage for the audio thread to collect)
+        batches.splice(0).forEach(apply);
       stretch(out, 0, cursor, step, MIX_PERIOD, mixPeriod);
     },
   };
