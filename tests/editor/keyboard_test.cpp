@@ -322,3 +322,27 @@ TEST_F(KeyboardTest, TheItemsNameEveryPartAsTheProgramDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+class KioskKeyboardTest : public DialogFixture {
+protected:
+    KioskKeyboardTest() : DialogFixture("/usr/bin/quorvel --kiosk 1") {}
+};
+
+TEST_F(KioskKeyboardTest, EsciIsDisabledInTheTreeAndNoKeyEndsTheProgram) {
+    Start();
+    dialog->UpdateWindow();
+    const CAccessibleItem* exit = FindItem(backend.Items(), ITEM_WORD + 3);
+    ASSERT_NE(exit, nullptr);
+    EXPECT_EQ(exit->state, ACCESSIBLE_FOCUSABLE | ACCESSIBLE_DISABLED);
+    EXPECT_EQ(FindItem(backend.Items(), ITEM_WORD + 0)->state, ACCESSIBLE_FOCUSABLE);
+    for (const std::uint32_t key :
+         {VK_TAB, VK_TAB, VK_TAB, VK_END, VK_SPACE, VK_RETURN, VK_ESCAPE, VK_RETURN, VK_ESCAPE})
+        Key(key);
+    while (dialog->PumpMessage(false)) {
+    }
+    EXPECT_FALSE(dialog->IsEnded());
+}
+
+}  // namespace
