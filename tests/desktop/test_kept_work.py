@@ -116,7 +116,10 @@ def test(display):
     assert code.endswith("3") and len(code) <= 64, code
     placed = client_pixels(display, first, "1-placed.png")
     recording = record(first, "QUORVEL0.WAV")
-    assert read(os.path.join(folder, "partiture", "QUORVEL0.txt")) == code
+    # The recording takes its name first, then keeps its score beside it.
+    beside = harness.wait_for("QUORVEL0.txt",
+                              lambda: read(os.path.join(folder, "partiture", "QUORVEL0.txt")))
+    assert beside == code, (beside, code)
     first.key("Escape")
     assert first.wait_exit() == 0
 
