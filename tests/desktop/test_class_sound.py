@@ -135,7 +135,14 @@ def test(display):
     program.click(*DOG_ICON, button=3)
     wait_box(program, True)
     program.key("alt+r")
-    harness.wait_for("the level bar to rise", lambda: pixel(program, *LEVEL) in LEVEL_COLOURS)
+    try:
+        harness.wait_for("the level bar to rise",
+                         lambda: pixel(program, *LEVEL) in LEVEL_COLOURS)
+    except AssertionError as e:
+        # Whether the recording began at all, and how far into the laugh it got.
+        raise AssertionError(f"{e} (the microphone read to byte "
+                             f"{read_so_far(program.proc.pid, mic)}; the laugh is bytes "
+                             f"{MIC_LEAD}..{MIC_LEAD + len(laugh)})") from None
     # The laugh has short silences of its own: its end is where the microphone has given a second
     # of the silence after it, in the sound's own time (a busy machine can hold the program's
     # frames back for longer than those silences), and the bar is empty.
