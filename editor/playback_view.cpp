@@ -56,23 +56,41 @@ CRect CLitSlotsOverlay::Extent() const {
     return extent;
 }
 
+CLitSlotsOverlay::CPainted CLitSlotsOverlay::Painting() const {
+    CPainted p{.lit = m_lit, .look = m_look};
+    for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
+        const ScoreSlot& slot = m_dialog.m_slots[s];
+        p.rects[s] = *m_dialog.m_pRegions[REGION_SLOT_FIRST + s];
+        p.placedX[s] = slot.nX;
+        p.placedWidth[s] = slot.nWidth;
+        p.labels[s] = slot.nEffect < 0 ? nullptr : m_dialog.m_apszEffectNames[slot.nEffect];
+    }
+    return p;
+}
+
 void CLitSlotsOverlay::Apply(CSurface& picture, const CRect& clip) const {
-    if (!m_scratch)
+    const bool made = m_scratch != nullptr;
+    if (!made)
         m_scratch = std::make_unique<CCanvas>(picture.Width(), picture.Height(),
                                               m_dialog.Canvas()->Fonts());
     const std::uint32_t tracks = TracksOf(m_lit);
+    const CRect& area = *m_dialog.m_pScoreArea;
+    CSurface& scratch = m_scratch->Surface();
+    if (CPainted now = Painting(); !made || now != m_painted) {
+        m_painted = now;
+        for (std::int32_t t = 0; t < TRACK_COUNT; ++t) {
+            if (!(tracks & (1u << t)))
+                continue;
+            const CRect inside = TrackInside(area, t);
+            scratch.Fill(inside, m_look.ground);
+            CDC dc(*m_scratch, inside);
+            m_dialog.PaintSlots(dc, 1u << t, m_lit, m_look);
+        }
+    }
     for (std::int32_t t = 0; t < TRACK_COUNT; ++t) {
         if (!(tracks & (1u << t)))
             continue;
-        const CRect part = TrackInside(*m_dialog.m_pScoreArea, t).Intersect(clip);
-        if (part.IsRectEmpty())
-            continue;
-        CSurface& scratch = m_scratch->Surface();
-        scratch.Fill(part, m_look.ground);
-        {
-            CDC dc(*m_scratch, part);
-            m_dialog.PaintSlots(dc, 1u << t, m_lit, m_look);
-        }
+        const CRect part = TrackInside(area, t).Intersect(clip);
         for (std::int32_t y = part.top; y < part.bottom; ++y)
             for (std::int32_t x = part.left; x < part.right; ++x)
                 picture.Set(x, y, scratch.At(x, y));

@@ -39,6 +39,7 @@ struct CSlotLook {
     ColourValue label;
     ColourValue outline;
     ColourValue playhead;
+    friend bool operator==(const CSlotLook&, const CSlotLook&) = default;
 };
 // The screen's: the slots' own fill, a brighter and purer one of the same hue when lit (white
 // labels stay as legible on it as on the plain fill), and a red playhead that stands out on
@@ -65,7 +66,9 @@ private:
 };
 
 // The lit slots: the inside of each track row that holds one painted again as the dialog paints
-// the score, on its ground, the lit ones with the brighter fill and a bold label.
+// the score, on its ground, the lit ones with the brighter fill and a bold label. The rows are
+// painted once for what they show and copied from there at each frame, since the moving
+// playhead has them applied again where it passes and their labels' text is dear to draw.
 class CLitSlotsOverlay final : public CPresentationOverlay {
 public:
     explicit CLitSlotsOverlay(CScoreDlg& dialog) : m_dialog(dialog) {}
@@ -78,9 +81,24 @@ public:
     void Apply(CSurface& picture, const CRect& clip) const override;
 
 private:
+    // What the lit rows are painted from: the lit slots, the look and each slot's place and
+    // label.
+    struct CPainted {
+        std::uint32_t lit = 0;
+        CSlotLook look = DEFAULT_SLOT_LOOK;
+        std::array<CRect, SLOT_COUNT> rects{};
+        std::array<std::int32_t, SLOT_COUNT> placedX{};  // the committed place the label is on
+        std::array<std::int32_t, SLOT_COUNT> placedWidth{};
+        std::array<const char*, SLOT_COUNT> labels{};
+        friend bool operator==(const CPainted&, const CPainted&) = default;
+    };
+    CPainted Painting() const;
+
     CScoreDlg& m_dialog;
     std::uint32_t m_lit = 0;
     CSlotLook m_look = DEFAULT_SLOT_LOOK;
-    // Where the tracks are painted again, the size of the screen; made at the first need.
+    // Where the lit rows are painted, the size of the screen; made at the first need, painted
+    // again when what they show has changed.
     mutable std::unique_ptr<CCanvas> m_scratch;
+    mutable CPainted m_painted;
 };
