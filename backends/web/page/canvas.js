@@ -26,7 +26,9 @@ function imageUrl(rgba, w, h, scale) {
 // canvas; onFirstFrame: called once the first frame is shown; onLayout: called with the
 // canvas's layout in the frame's device pixels at every change of it.
 function createCanvas({program, frame, canvas, onFirstFrame, onLayout}) {
-  const ctx = canvas.getContext('2d');
+  // Desynchronized: a change of the canvas goes to the display without a frame of the whole
+  // page, which for the playhead's two moving columns cost more than drawing them.
+  const ctx = canvas.getContext('2d', {desynchronized: true});
   let client = {width: canvas.width, height: canvas.height};
   let cssScale = 1;  // CSS pixels per client pixel
 
