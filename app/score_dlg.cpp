@@ -25,6 +25,7 @@ const MessageMapEntry<CScoreDlg> CScoreDlg::messageMap[] = {
     {WM_KEYDOWN, 0, &CScoreDlg::OnKeyDown},
     {WM_ACCESSIBLE_ACTION, 0, &CScoreDlg::OnItemAction},
     {WM_FRAME, 0, &CScoreDlg::OnFrame},
+    {WM_CONTRAST_WISH, 0, &CScoreDlg::OnContrastWish},
 };
 
 CScoreDlg::CScoreDlg(CWnd* parent) : CDialog(IDD_SCORE, parent) {
@@ -96,9 +97,7 @@ bool CScoreDlg::OnInitDialog() {
     m_nSampleRate = SOUND_RATE;
     m_wFileCounter = 0;
     m_bAmbienceHeard = theApp.Options().ambience.value_or(true) ? 1 : 0;
-    m_bHighContrast = theApp.Options().highContrast.value_or(false) ? 1 : 0;
-    if (m_bHighContrast)
-        Overlays().Add(m_contrastLook, OverlayLayer::Look);
+    ShowHighContrast(theApp.Options().highContrast.value_or(false));
 
     m_hPointCursor = LoadCursor(m_hInstance, IDC_HAND_POINT);
     m_hSizeCursor = LoadCursor(nullptr, IDC_SIZEWE);

@@ -168,6 +168,10 @@ public:
     void OnFrame();
     // The playhead and lit slots for a sample of the loop being heard.
     void ShowPlayback(std::uint32_t sample);
+    // The high-contrast look on or off, the score's playback shown in it.
+    void ShowHighContrast(bool on);
+    // The system's wish for more contrast changed (more: 1 or 0), where no setting chose a look.
+    void OnContrastWish(std::uint32_t more, std::uint32_t);
     // The colours the presentation shows the slots in now.
     CSlotLook SlotLook() const {
         return m_bHighContrast ? HIGH_CONTRAST_SLOT_LOOK : DEFAULT_SLOT_LOOK;

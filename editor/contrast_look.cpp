@@ -85,3 +85,22 @@ void CHighContrastLook::Apply(CSurface& picture, const CRect& clip) const {
         if (const CWnd* control = m_dialog.GetDlgItem(id))
             RecolourBlends(picture, control->WindowRect(), text, clip);
 }
+
+void CScoreDlg::ShowHighContrast(bool on) {
+    if (on == (m_bHighContrast != 0))
+        return;
+    m_bHighContrast = on ? 1 : 0;
+    if (on)
+        Overlays().Add(m_contrastLook, OverlayLayer::Look);
+    else
+        Overlays().Remove(m_contrastLook);
+    // What shows the score's playback takes the look's colours too.
+    m_playhead.Show(m_playhead.Extent(), SlotLook().playhead);
+    Overlays().Invalidate(m_playhead);
+    m_litSlots.SetLit(m_litSlots.Lit(), SlotLook());
+    Overlays().Invalidate(m_litSlots);
+}
+
+void CScoreDlg::OnContrastWish(std::uint32_t more, std::uint32_t) {
+    ShowHighContrast(more != 0);
+}

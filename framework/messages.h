@@ -39,6 +39,9 @@ enum : std::uint32_t {
     // The framework's own: the display is ready for the next frame, while the window asked for
     // frames (CDialog::RequestFrames).
     WM_FRAME = 0x8004,
+    // The framework's own: the system's wish for more contrast changed; CMessage::key is 1 where
+    // it asks for more, 0 where it no longer does.
+    WM_CONTRAST_WISH = 0x8005,
 };
 
 // Key-state flags of a mouse message.

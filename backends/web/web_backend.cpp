@@ -366,6 +366,9 @@ void CWebBackend::Translate(const CWebEvent& e) {
         case CWebEvent::Frame:
             m_pending.push_back({.message = WM_FRAME});
             break;
+        case CWebEvent::Contrast:
+            m_pending.push_back({.message = WM_CONTRAST_WISH, .key = e.key != 0 ? 1u : 0u});
+            break;
         case CWebEvent::Drop:
             m_pending.push_back({.message = WM_DROPFILES, .text = std::to_string(e.key)});
             break;

@@ -23,7 +23,7 @@ struct CWebEvent {
     // page's file number key; Frame: the display is ready for the next frame, while the program
     // asks for frames; KeyUp: a key let go; ItemFocus and ItemAction: the focus moved to the
     // accessible item whose id is key (0: out of them), or its element was clicked by assistive
-    // technology.
+    // technology; Contrast: the browser's wish for more contrast changed (key 1: more, 0: none).
     enum Kind : std::int32_t {
         None,
         Down,
@@ -37,7 +37,8 @@ struct CWebEvent {
         Frame,
         KeyUp,
         ItemFocus,
-        ItemAction
+        ItemAction,
+        Contrast
     };
     std::int32_t kind = None;
     std::int32_t button = 0;  // pointer: 0 left, 1 middle, 2 right

@@ -150,6 +150,47 @@ TEST_F(HighContrastTest, ALitSlotIsItsLabelOnTheLitFill) {
     EXPECT_GT(label, 20);
 }
 
+// The system's wish for more contrast, changed while the program runs and the score plays: the
+// look comes with it, the lit slot and the playhead in it too, and goes with it, leaving the
+// picture the screen again, pixel for pixel.
+TEST_F(DefaultLookTest, FollowsTheSystemsWishWhileItRuns) {
+    auto device = std::make_unique<CHeadlessSoundDevice>();
+    CHeadlessSoundDevice& sound = *device;
+    backend.SetSoundDevice(std::move(device));
+    files.AddWav("MARE.WAV", std::vector<std::uint8_t>(4360, 128));
+    files.AddWav("LION.WAV", std::vector<std::uint8_t>(300, 200));
+    Compose();
+    dialog->PlayScore();
+    sound.Pull(500);
+    const CRect& lit = RegionTable[REGION_SLOT_FIRST];
+    const CRect& plain = RegionTable[REGION_SLOT_FIRST + 5];
+    const auto playhead = [&](const CSlotLook& look) {
+        for (std::int32_t x = ScoreArea.left; x < ScoreArea.right; ++x)
+            if (backend.Presented().At(x, ScoreArea.top + 3) == look.playhead)
+                return true;
+        return false;
+    };
+    for (const bool more : {true, false, true}) {
+        backend.Post({.message = WM_CONTRAST_WISH, .key = more ? 1u : 0u});
+        backend.Post({.message = WM_FRAME});
+        Pump();
+        const CSlotLook& look = more ? HIGH_CONTRAST_SLOT_LOOK : DEFAULT_SLOT_LOOK;
+        const CSurface& shown = backend.Presented();
+        EXPECT_EQ(shown.At(lit.left + 2, lit.top + 2), look.litFill) << more;
+        EXPECT_EQ(shown.At(plain.left + 2, plain.top + 2), look.fill) << more;
+        EXPECT_TRUE(playhead(look)) << more;
+        if (more)
+            EXPECT_GE(TextContrast(ControlRect(IDC_HINT_TEXT), DIALOG_BK_COLOUR), 4.5);
+    }
+    dialog->StopScore();
+    backend.Post({.message = WM_CONTRAST_WISH, .key = 0});
+    Pump();
+    const CSurface& screen = dialog->Canvas()->Surface();
+    for (std::int32_t y = 0; y < screen.Height(); ++y)
+        for (std::int32_t x = 0; x < screen.Width(); ++x)
+            ASSERT_EQ(backend.Presented().At(x, y), screen.At(x, y)) << x << ", " << y;
+}
+
 // The screen and the picture shown after the same steps, with and without the look.
 struct Shown {
     CSurface screen;

@@ -78,38 +78,53 @@ async function labelContrast(page, fill) {
   return best;
 }
 
-test('the high-contrast look by the address and by the browser\'s wish, at factors 1 and 2',
-     async () => {
-       const cases = [
-         {query: '?scene=1&contrasto=alto', media: [], scale: 1},
-         {query: '?scene=1', media: [{name: 'prefers-contrast', value: 'more'}], scale: 2},
-         {query: '?scene=1', media: [{name: 'forced-colors', value: 'active'}], scale: 1},
-         {query: '?scene=1&contrasto=normale', media: [{name: 'prefers-contrast', value: 'more'}],
-          scale: 1, plain: true},
-       ];
-       for (const c of cases) {
-         await s.withContext(shared.browser, {viewport: {width: 1000, height: 800},
-                                              deviceScaleFactor: c.scale}, async (context) => {
-           const page = await context.newPage();
-           const cdp = await context.newCDPSession(page);
-           await cdp.send('Emulation.setEmulatedMedia', {features: c.media});
-           await page.goto(`${shared.site.origin}/${c.query}`);
-           await page.waitForFunction(() => window.quorvelFirstFrame !== undefined);
-           await s.mouse.click(page, cell(1).x, cell(1).y);
-           await s.mouse.doubleClick(page, 400, 140);
-           await s.settle(page);
-           const rgba = await s.canvasPixels(page);
-           const fill = s.pixelAt(rgba, 350, 130);
-           const what = `${c.query} ${JSON.stringify(c.media)}`;
-           if (c.plain) {
-             assert.deepStrictEqual(fill, [153, 204, 204], what);
-             return;
-           }
-           assert.deepStrictEqual(fill, HIGH_FILL, what);
-           assert.ok(await labelContrast(page, fill) >= 4.5, what);
-         });
-       }
-     });
+test('the high-contrast look by the address and by the browser\'s wish, at factors 1 and 2, ' +
+     'and as the wish changes during the run', async () => {
+  const PLAIN_FILL = [153, 204, 204];
+  const forced = [{name: 'forced-colors', value: 'active'}];
+  // then: the wish as it changes during the run, and the slot's fill that follows.
+  const cases = [
+    {query: '?scene=1&contrasto=alto', media: [], scale: 1, fill: HIGH_FILL},
+    {query: '?scene=1', media: [{name: 'prefers-contrast', value: 'more'}], scale: 2,
+     fill: HIGH_FILL, then: {media: [], fill: PLAIN_FILL}},
+    {query: '?scene=1', media: forced, scale: 1, fill: HIGH_FILL},
+    {query: '?scene=1', media: [], scale: 1, fill: PLAIN_FILL, then: {media: forced, fill: HIGH_FILL}},
+    {query: '?scene=1&contrasto=normale', media: [{name: 'prefers-contrast', value: 'more'}],
+     scale: 1, fill: PLAIN_FILL, then: {media: forced, fill: PLAIN_FILL}},
+  ];
+  for (const c of cases) {
+    await s.withContext(shared.browser, {viewport: {width: 1000, height: 800},
+                                         deviceScaleFactor: c.scale}, async (context) => {
+      const page = await context.newPage();
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setEmulatedMedia', {features: c.media});
+      await page.goto(`${shared.site.origin}/${c.query}`);
+      await page.waitForFunction(() => window.quorvelFirstFrame !== undefined);
+      await s.mouse.click(page, cell(1).x, cell(1).y);
+      await s.mouse.doubleClick(page, 400, 140);
+      await s.settle(page);
+      const what = `${c.query} ${JSON.stringify(c.media)}`;
+      const check = async (fill, when) => {
+        assert.deepStrictEqual(s.pixelAt(await s.canvasPixels(page), 350, 130), fill, when);
+        if (fill === HIGH_FILL)
+          assert.ok(await labelContrast(page, fill) >= 4.5, when);
+      };
+      await check(c.fill, what);
+      if (!c.then)
+        return;
+      await cdp.send('Emulation.setEmulatedMedia', {features: c.then.media});
+      const changed = `${what}, then ${JSON.stringify(c.then.media)}`;
+      if (c.then.fill !== c.fill) {
+        await s.waitForCanvas(page, changed, (rgba) => {
+          const [r, g, b] = s.pixelAt(rgba, 350, 130);
+          return r === c.then.fill[0] && g === c.then.fill[1] && b === c.then.fill[2];
+        });
+      }
+      await s.settle(page);
+      await check(c.then.fill, changed);
+    });
+  }
+});
 
 test('by single taps, the playhead crosses four tracks with the audio clock, lit slots and all',
      async () => {

@@ -5,7 +5,7 @@
 
 // CWebEvent's kinds and flags (web_backend.h).
 const EV = {down: 1, up: 2, move: 3, key: 4, blur: 5, tap: 6, capture: 7, drop: 8, frame: 9,
-            keyUp: 10, itemFocus: 11, itemAction: 12};
+            keyUp: 10, itemFocus: 11, itemAction: 12, contrast: 13};
 const F = {
   control: 0x1, shift: 0x2, alt: 0x4, repeat: 0x8, touch: 0x10, double: 0x20,
   left: 0x40, right: 0x80, middle: 0x100,

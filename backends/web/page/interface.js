@@ -17,6 +17,8 @@
 'use strict';
 
 const $ = (id) => document.getElementById(id);
+// The browser's ways of asking for more contrast, either of which takes the high-contrast look.
+const CONTRAST_WISHES = ['(prefers-contrast: more)', '(forced-colors: active)'];
 
 // The message box in the page's dialog, closed by its button, Enter, Esc or Space.
 function messageBox(box, text, caption) {
@@ -244,10 +246,17 @@ function startPage() {
     const [schoolValues] = await Promise.all([school, glue]);
     const words = programArguments(layeredValues(schoolValues, query));
     // The high-contrast look also when the browser asks for more contrast, unless the address
-    // or the school chose a look.
-    if (!words.includes('--contrasto') &&
-        (matchMedia('(prefers-contrast: more)').matches || matchMedia('(forced-colors: active)').matches))
-      words.unshift('--contrasto', 'alto');
+    // or the school chose a look; then it follows the wish's changes during the run too.
+    if (!words.includes('--contrasto')) {
+      const wished = () => CONTRAST_WISHES.some((q) => matchMedia(q).matches);
+      if (wished())
+        words.unshift('--contrasto', 'alto');
+      for (const q of CONTRAST_WISHES) {
+        matchMedia(q).addEventListener('change', () => {
+          input.post(EV.contrast, 0, 0, 0, 0, wished() ? 1 : 0, performance.now());
+        });
+      }
+    }
     tools.setting('sfondo', words.includes('--no-sfondo') ? '0' : '1');
     const settings = {
       page,
