@@ -280,6 +280,21 @@ async function finger(page) {
   };
 }
 
+// A pen on the page, through CDP: a tap of its tip at a client point, or at a page point (CSS
+// pixels) with {page: true}.
+async function pen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, p, buttons) => cdp.send('Input.dispatchMouseEvent', {
+    type, x: p.x, y: p.y, button: 'left', buttons, clickCount: 1, pointerType: 'pen'});
+  return {
+    async tap(x, y, {page: onPage = false} = {}) {
+      const p = onPage ? {x, y} : await pagePoint(page, x, y);
+      await send('mousePressed', p, 1);
+      await send('mouseReleased', p, 0);
+    },
+  };
+}
+
 function scratch(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `quorvel-web-${prefix}-`));
 }
@@ -551,7 +566,7 @@ const slot0Pixels = async (page) => slot0Row(await canvasPixels(page));
 
 module.exports = {
   CLIENT, DEADLINE, SITE, serve, startServer, launch, open, canvasPixels, pixelAt, waitForCanvas,
-  pagePoint, mouse, desktop, finger, referenceScreen, referenceRecordings, shot, wavSamples,
+  pagePoint, mouse, desktop, finger, pen, referenceScreen, referenceRecordings, shot, wavSamples,
   decodePng, soundTap, waitForTap, mixed, firstDifference, previewStart, PREVIEW_BUFFER_BYTES,
   settle, download, browserAndSite, reader, refuseMixerRate, storedRecordings, slot0Pixels,
   slot0Row, withContext, scratch, until, requirements,

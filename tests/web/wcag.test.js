@@ -219,42 +219,49 @@ const SAME_BY_MOUSE = [
   ...s.desktop.drag({x: 370, y: 140}, {x: 485, y: 140}), ...s.desktop.click(140, 35),
 ];
 
-test('by single taps only: place, move, stretch, undo and redo by the page\'s buttons, record',
-     async () => {
-       const expected = s.referenceRecordings('3', SAME_BY_MOUSE);
-       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}, hasTouch: true},
-                           async (context) => {
-         const page = await s.open(context, shared.site.origin, '?scene=3');
-         const touch = await s.finger(page);
-         const steps = [[cell(1).x, cell(1).y], [400, 140], [400, 140],  // pick; a double tap
-                        [430, 140],                                      // selects slot 0
-                        [453, 140], [400, 140],   // its handle, then its new end
-                        [460, 140]];              // its left edge to 460
-         for (const [x, y] of steps) {
-           await touch.tap(x, y);
-           await s.settle(page);
-         }
-         await s.shot(page, 'wcag-taps');
-         for (const tool of ['undo', 'undo', 'redo', 'redo']) {
-           const box = await page.locator(`#tools [data-tool=${tool}]`).boundingBox();
-           await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
-           await s.settle(page);
-         }
-         const recording = await s.download(page, () => touch.tap(140, 35));
-         assert.strictEqual(recording.name, 'QUORVEL0.WAV');
-         const model = expected['QUORVEL0.WAV'];
-         const span = (b) => {
-           let first = -1, last = -1;
-           for (let i = 44; i < b.length; ++i)
-             if (b[i] !== 128) {
-               if (first < 0)
-                 first = i - 44;
-               last = i - 44;
-             }
-           return `${b.length} bytes, sound from ${first} to ${last}`;
-         };
-         assert.ok(recording.bytes.equals(model),
-                   `the model's mixdown: ${span(recording.bytes)}, the model's ${span(model)}`);
-         assert.deepStrictEqual(page.errors, []);
-       });
-     });
+// A finger's taps and a pen's alike.
+test('by single taps only: place, move, stretch, undo and redo by the page\'s buttons, record; ' +
+     'by a finger and by a pen', async () => {
+  const expected = s.referenceRecordings('3', SAME_BY_MOUSE);
+  for (const pointer of ['finger', 'pen']) {
+    await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}, hasTouch: true},
+                        async (context) => {
+      const page = await s.open(context, shared.site.origin, '?scene=3');
+      const touch = await s[pointer](page);
+      const steps = [[cell(1).x, cell(1).y], [400, 140], [400, 140],  // pick; a double tap
+                     [430, 140],                                      // selects slot 0
+                     [453, 140], [400, 140],   // its handle, then its new end
+                     [460, 140]];              // its left edge to 460
+      for (const [x, y] of steps) {
+        await touch.tap(x, y);
+        await s.settle(page);
+      }
+      await s.shot(page, `wcag-taps-${pointer}`);
+      for (const tool of ['undo', 'undo', 'redo', 'redo']) {
+        const box = await page.locator(`#tools [data-tool=${tool}]`).boundingBox();
+        const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+        if (pointer === 'pen')
+          await touch.tap(x, y, {page: true});
+        else
+          await page.touchscreen.tap(x, y);
+        await s.settle(page);
+      }
+      const recording = await s.download(page, () => touch.tap(140, 35));
+      assert.strictEqual(recording.name, 'QUORVEL0.WAV', pointer);
+      const model = expected['QUORVEL0.WAV'];
+      const span = (b) => {
+        let first = -1, last = -1;
+        for (let i = 44; i < b.length; ++i)
+          if (b[i] !== 128) {
+            if (first < 0)
+              first = i - 44;
+            last = i - 44;
+          }
+        return `${b.length} bytes, sound from ${first} to ${last}`;
+      };
+      assert.ok(recording.bytes.equals(model),
+                `${pointer}: the model's mixdown: ${span(recording.bytes)}, the model's ${span(model)}`);
+      assert.deepStrictEqual(page.errors, []);
+    });
+  }
+});

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's input: a queue of events that its wait sleeps on, filled by the mouse as it is,
-// a finger as the gestures it makes, and the keys the dialog reads, by character.
+// a finger or a pen as the gestures it makes, and the keys the dialog reads, by character.
 'use strict';
 
 // CWebEvent's kinds and flags (web_backend.h).
@@ -94,7 +94,7 @@ function createInput({program, canvas, clientPoint, box, overlay, items}) {
     return new Promise((r) => { wake = r; });
   }
 
-  // ---- pointer input: the mouse as it is, a finger as the gestures it makes
+  // ---- pointer input: the mouse as it is, a finger (or a pen's tip) as the gestures it makes
 
   let mouseButtons = 0;
 
@@ -209,30 +209,33 @@ function createInput({program, canvas, clientPoint, box, overlay, items}) {
     touch.state = touch.fingers.size ? 'spent' : 'idle';
   }
 
+  // A finger and a pen's tip alike: a tap, a double tap, a drag, a long press.
+  const byTip = (e) => e.pointerType === 'touch' || e.pointerType === 'pen';
+
   canvas.addEventListener('pointerdown', (e) => {
     // Nor the mouse nor a finger moves the keyboard's focus (the program's or the page's).
     e.preventDefault();
     // The pointer stays the canvas's until its release, wherever that happens.
     canvas.setPointerCapture(e.pointerId);
-    if (e.pointerType === 'touch')
+    if (byTip(e))
       touchDown(e);
     else
       mouseEvent(e);
   });
   canvas.addEventListener('pointermove', (e) => {
-    if (e.pointerType === 'touch')
+    if (byTip(e))
       touchMove(e);
     else
       mouseEvent(e);
   });
   canvas.addEventListener('pointerup', (e) => {
-    if (e.pointerType === 'touch')
+    if (byTip(e))
       touchUp(e);
     else
       mouseEvent(e);
   });
   canvas.addEventListener('pointercancel', (e) => {
-    if (e.pointerType === 'touch') {
+    if (byTip(e)) {
       touchCancel(e);
     } else {
       mouseButtons = 0;
