@@ -15,7 +15,8 @@ const NO_VOICE = 0xFFFFFFFF;
 // block of the stream is reported too. report(message, transfer) tells the page
 //   {applied: n, sample, voices: [[id, position, playing], ...]} as batch n takes effect, at
 //     sample `sample` of the stream, with the state then of each buffer it touched;
-//   {tap: block} for each TAP_BLOCK samples mixed.
+//   {tap: block, frame} for each TAP_BLOCK samples mixed, frame being the output frame that
+//     plays the block's first sample.
 // A batch ({number, commands}) takes effect at the first sample not yet mixed when it comes, its
 // commands together; they are [kind, id, a, b]: create (a: size), write (a: offset, b: bytes),
 // play (a: looping), stop, position (a), release.
@@ -29,6 +30,8 @@ function createMixEngine(mixer, rate, outRate, tap, report) {
   const cursor = {samples: null, at: MIX_PERIOD};
   let block = tap ? new Uint8Array(TAP_BLOCK) : null;
   let tapped = 0;
+  let blockFrame = 0;   // the output frame of the block's first sample
+  let renderFrame = 0;  // the output frame of the block being rendered
 
   const heap = () => new Uint8Array(mixer.memory.buffer);
 
@@ -68,16 +71,18 @@ function createMixEngine(mixer, rate, outRate, tap, report) {
 
   // The next period of the stream, in the module's block until the next. The block stays where
   // it is; the view is made again only when the memory has grown (which leaves it empty).
-  function mixPeriod() {
+  function mixPeriod(i) {
     const at = mixer.mixer_mix(MIX_PERIOD) >>> 0;
     if (!period || period.byteLength === 0 || period.byteOffset !== at)
       period = new Uint8Array(mixer.memory.buffer, at, MIX_PERIOD);
     mixed += MIX_PERIOD;
     if (block) {
+      if (tapped === 0)
+        blockFrame = renderFrame + i;
       block.set(period, tapped);
       tapped += MIX_PERIOD;
       if (tapped === TAP_BLOCK) {
-        report({tap: block}, [block.buffer]);
+        report({tap: block, frame: blockFrame}, [block.buffer]);
         block = new Uint8Array(TAP_BLOCK);
         tapped = 0;
       }
@@ -89,8 +94,10 @@ function createMixEngine(mixer, rate, outRate, tap, report) {
     receive(batch) {
       batches.push(batch);
     },
-    // Fills the output's block, the batches that have come taking effect first.
-    render(out) {
+    // Fills the output's block, which the output plays from its frame `frame`, the batches that
+    // have come taking effect first.
+    render(out, frame = 0) {
+      renderFrame = frame;
       if (batches.length)  // (an idle quantum makes no garbage for the audio thread to collect)
         batches.splice(0).forEach(apply);
       stretch(out, 0, cursor, step, MIX_PERIOD, mixPeriod);

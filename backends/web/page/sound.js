@@ -63,9 +63,13 @@ function createSound({overlay, tap, silent}) {
   let batch = null;    // the commands of this handler, sent at its end
   let batches = 0;
   const states = new Map();  // buffer id -> {size, position, anchor, playing, looping, batch}
-  const tapBlocks = [];
+  // With the tap, the stream's blocks, the output frame that plays each one's first sample, and
+  // the engine's reports of the batches applied, for tests.
+  const tapBlocks = [], tapFrames = [], applied = [];
   if (tap) {
     window.quorvelSoundTap = tapBlocks;
+    window.quorvelSoundTapFrames = tapFrames;
+    window.quorvelSoundApplied = applied;
     window.quorvelSoundCallbacks = 0;
   }
 
@@ -79,11 +83,14 @@ function createSound({overlay, tap, silent}) {
   }
 
   // The context's time of the sample being heard now: its own reckoning of the output's delay.
+  // The output's timestamp is the sample heard at its own moment, moved on to now.
   function heardTime() {
     const {context} = output;
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-    if (stamp && stamp.contextTime > 0)
-      return stamp.contextTime;
+    if (stamp && stamp.contextTime > 0) {
+      const since = Math.max(0, performance.now() - stamp.performanceTime) / 1000;
+      return Math.min(context.currentTime, stamp.contextTime + since);
+    }
     return Math.max(0, context.currentTime - (context.outputLatency || 0) - context.baseLatency);
   }
 
@@ -133,7 +140,10 @@ function createSound({overlay, tap, silent}) {
       output.zero = message.clock;
     } else if (message.tap) {
       tapBlocks.push(message.tap);
+      tapFrames.push(message.frame);
     } else if (message.applied !== undefined) {
+      if (tap)
+        applied.push(message);
       // Mended where no later command has changed the buffer meanwhile.
       for (const [id, position, playing] of message.voices) {
         const state = states.get(id);
@@ -217,7 +227,8 @@ function createSound({overlay, tap, silent}) {
             ++window.quorvelSoundCallbacks;
           if (made.zero === null)
             made.zero = Math.round(e.playbackTime * context.sampleRate);
-          engine.render(e.outputBuffer.getChannelData(0));
+          engine.render(e.outputBuffer.getChannelData(0),
+                        Math.round(e.playbackTime * context.sampleRate));
         };
         made.send = (b) => engine.receive(b);
       }

@@ -29,7 +29,7 @@ registerProcessor('quorvel-mix', class extends AudioWorkletProcessor {
       this.started = true;
       this.port.postMessage({clock: currentFrame});
     }
-    this.engine.render(outputs[0][0]);
+    this.engine.render(outputs[0][0], currentFrame);
     return true;
   }
 });

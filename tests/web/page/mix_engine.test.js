@@ -30,11 +30,12 @@ const QUANTUM = 128;
 // An engine on a fresh instance of the module, with what it reports.
 function engine(outRate) {
   const {exports} = new WebAssembly.Instance(new WebAssembly.Module(fs.readFileSync(MIXER)), {});
-  const reports = {tap: [], applied: []};
+  const reports = {tap: [], tapFrames: [], applied: []};
   const made = createMixEngine(exports, RATE, outRate, true, (message) => {
-    if (message.tap)
+    if (message.tap) {
       reports.tap.push(...message.tap);
-    else
+      reports.tapFrames.push(message.frame);
+    } else
       reports.applied.push(message);
   });
   return {...made, reports};
@@ -115,7 +116,7 @@ for (const outRate of [RATE, 48000]) {
       for (; k < sent.length && sent[k].sample <= output.length * step; ++k)
         e.receive({number: sent[k].number, commands: sent[k].commands});
       const out = new Float32Array(sizes[n % sizes.length]);
-      e.render(out);
+      e.render(out, output.length);
       output.push(...out);
     }
     // As the desktop's mixer has it with each batch where the engine applied it.
@@ -136,6 +137,10 @@ for (const outRate of [RATE, 48000]) {
       const held = [i, i - 1].filter((j) => j >= 0 && (j === i || place - i < 1e-6));
       assert.ok(held.some((j) => output[k] === SAMPLE_LEVELS[e.reports.tap[j]]), `frame ${k}`);
     }
+    // Each tap block stamped with the output frame that plays its first sample.
+    e.reports.tapFrames.forEach((frame, j) => {
+      assert.ok(Math.abs(frame - j * 512 / step) <= 1, `block ${j} at frame ${frame}`);
+    });
   });
 }
 
