@@ -71,6 +71,10 @@ public:
     // where there is none.
     virtual std::string LoginName() const { return {}; }
 
+    // The release of every mouse button held, at the pointer's last known place, as the next
+    // input (framework/held_buttons.h): the framework asks for it as a box takes the input, a
+    // backend when its window loses the pointer or the focus.
+    virtual void ReleaseHeldButtons() {}
     // A modal box owned by the window with the text, the caption and one OK button; returns
     // IDOK when closed.
     virtual int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,

@@ -109,8 +109,10 @@ void CWnd::SetWindowText(std::string_view text) {
 void CWnd::InvalidateRect(const CRect*, bool) {}
 
 int CWnd::MessageBox(const char* text, const char* caption, std::uint32_t type) {
-    return AfxGetApp()->Backend().MessageBox(*this, text ? text : "", caption ? caption : "Errore",
-                                             type);
+    CBackend& backend = AfxGetApp()->Backend();
+    // The box takes the input: a drag in progress ends now, where the pointer was.
+    backend.ReleaseHeldButtons();
+    return backend.MessageBox(*this, text ? text : "", caption ? caption : "Errore", type);
 }
 
 std::intptr_t CWnd::Default() {

@@ -731,8 +731,6 @@ std::string CSdlBackend::LoginName() const {
 int CSdlBackend::MessageBox(CWnd&, std::string_view text, std::string_view caption, std::uint32_t) {
     if (!m_video.Start())
         return IDOK;
-    // The box takes the input: a drag in progress ends now, where the pointer was.
-    ReleaseHeldButtons();
 
     CFont font;
     font.CreateFontSpec({-11, FW_NORMAL, false, FF_SWISS, "Verdana"});

@@ -49,6 +49,7 @@ public:
     void Present(const CSurface& screen, const CRect& changed) override;
     void SetCursor(CursorHandle cursor) override;
     double TouchScale() const override { return 1; }  // no fingers: the mouse only
+    void ReleaseHeldButtons() override;
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
     std::string LoginName() const override;
@@ -90,7 +91,6 @@ private:
     // Turns one SDL event into the messages it means (none, one, or the releases that focus
     // loss implies) at the end of m_pending.
     void Translate(const SDL_Event& event);
-    void ReleaseHeldButtons();
     // Waits for the next event; false with a frame's WM_FRAME queued instead, or when the wait
     // failed (m_quit).
     bool WaitEvent(SDL_Event& event);

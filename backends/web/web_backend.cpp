@@ -448,8 +448,6 @@ void CWebBackend::SetAccessibleItems(const CAccessibleItems& items) {
 }
 
 int CWebBackend::MessageBox(CWnd&, std::string_view text, std::string_view caption, std::uint32_t) {
-    // The box takes the input: a drag in progress ends now, where the pointer was.
-    ReleaseHeldButtons();
     const std::string utf8Text = ProgramTextToUtf8(text), utf8Caption = ProgramTextToUtf8(caption);
     web_message_box(utf8Text.data(), static_cast<int>(utf8Text.size()), utf8Caption.data(),
                     static_cast<int>(utf8Caption.size()));

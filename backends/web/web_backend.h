@@ -81,6 +81,7 @@ public:
     double TouchScale() const override;
     void AnnounceText(std::string_view text) override;
     void SetAccessibleItems(const CAccessibleItems& items) override;
+    void ReleaseHeldButtons() override;
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
@@ -91,7 +92,6 @@ public:
 private:
     // Turns one page event into the messages it means at the end of m_pending.
     void Translate(const CWebEvent& event);
-    void ReleaseHeldButtons();
     std::uint32_t KeyStateFlags(std::int32_t webFlags) const;
     int CursorFor(CursorHandle cursor);
 
