@@ -3,16 +3,17 @@
 // composition kept in it after every step. Pure but for the fetch of the settings.
 'use strict';
 
-// The values of the address that the program reads, as the words of its command line: the
-// flags first, the scene last (its last character picks it, as on the desktop). A switch is
-// on for 1 and off for 0; a value is one word, so one with a blank is passed over.
+// The values of the address that the program reads, named as its flags (program_options.js),
+// as the words of its command line: the flags first, the scene last (its last character picks
+// it, as on the desktop). A switch is on for 1 and off for 0; a value is one word, so one with a
+// blank is passed over.
 const ADDRESS_WORDS = [
-  {name: 'kiosk', flag: '--kiosk', kind: 'switch'},
-  {name: 'sfondo', flag: '--sfondo', kind: 'switch'},
-  {name: 'scale', flag: '--scale', kind: 'value'},
-  {name: 'contrasto', flag: '--contrasto', kind: 'value'},
-  {name: 'annunci', flag: '--annunci', kind: 'value'},
-  {name: 'tocco', flag: '--tocco', kind: 'value'},
+  {name: KIOSK_SWITCH, kind: 'switch'},
+  {name: AMBIENCE_SWITCH, kind: 'switch'},
+  {name: SCALE_OPTION, kind: 'value'},
+  {name: CONTRAST_WORDS.name, kind: 'value'},
+  {name: ANNOUNCE_WORDS.name, kind: 'value'},
+  {name: TOUCH_WORDS.name, kind: 'value'},
 ];
 
 // The composition's values as the desktop's --open reads a link, the one rule of both
@@ -24,7 +25,7 @@ function linkValues(values) {
     const value = values.get(name);
     return value === null || value === undefined ? '' : String(value);
   };
-  const code = text('partitura').replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, '');
+  const code = text(SCORE_OPTION).replace(/^[ \t\r\n]+|[ \t\r\n]+$/g, '');
   const scene = text('scene');
   return {
     code: code !== '' && !/\s/.test(code) ? code : null,
@@ -35,18 +36,18 @@ function linkValues(values) {
 // The program's arguments for the values (anything with get(name): the address's query).
 function programArguments(values) {
   const words = [];
-  for (const {name, flag, kind} of ADDRESS_WORDS) {
+  for (const {name, kind} of ADDRESS_WORDS) {
     const value = values.get(name);
     if (value === null || value === undefined)
       continue;
     if (kind === 'switch' && (value === '1' || value === '0'))
-      words.push(value === '1' ? flag : `--no-${flag.slice(2)}`);
+      words.push(value === '1' ? `--${name}` : `--no-${name}`);
     else if (kind === 'value' && value !== '' && !/\s/.test(value))
-      words.push(flag, value);
+      words.push(`--${name}`, value);
   }
   const {code, scene} = linkValues(values);
   if (code !== null)
-    words.push('--partitura', code);
+    words.push(`--${SCORE_OPTION}`, code);
   if (scene !== null)
     words.push(scene);
   return words;
@@ -110,7 +111,7 @@ function layeredValues(school, address) {
 // The address's query (`search` without its '?') holding the scene and the score's code, every
 // other value as it was: the first of a name is the one read, and a repeat of it goes.
 function scoreQuery(search, code) {
-  return replacedQuery(search, {scene: code.slice(-1), partitura: code});
+  return replacedQuery(search, {scene: code.slice(-1), [SCORE_OPTION]: code});
 }
 
 // The query with the values ({name: value}) in place of those it had, added where it had none.

@@ -247,17 +247,17 @@ function startPage() {
     const words = programArguments(layeredValues(schoolValues, query));
     // The high-contrast look also when the browser asks for more contrast, unless the address
     // or the school chose a look; then it follows the wish's changes during the run too.
-    if (!words.includes('--contrasto')) {
+    if (!words.includes(`--${CONTRAST_WORDS.name}`)) {
       const wished = () => CONTRAST_WISHES.some((q) => matchMedia(q).matches);
       if (wished())
-        words.unshift('--contrasto', 'alto');
+        words.unshift(`--${CONTRAST_WORDS.name}`, CONTRAST_WORDS.on);
       for (const q of CONTRAST_WISHES) {
         matchMedia(q).addEventListener('change', () => {
           input.post(EV.contrast, 0, 0, 0, 0, wished() ? 1 : 0, performance.now());
         });
       }
     }
-    tools.setting('sfondo', words.includes('--no-sfondo') ? '0' : '1');
+    tools.setting(AMBIENCE_SWITCH, words.includes(`--no-${AMBIENCE_SWITCH}`) ? '0' : '1');
     const settings = {
       page,
       arguments: words,

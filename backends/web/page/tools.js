@@ -34,7 +34,7 @@ function createTools({post, heard}) {
   return {
     // The program kept a setting the child changed: the switch shows it.
     setting(name, value) {
-      if (name === 'sfondo')
+      if (name === AMBIENCE_SWITCH)
         showAmbience(value !== '0');
     },
     show() {

@@ -11,8 +11,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const {programArguments, layeredValues, linkValues, sceneOf, scoreQuery, replacedQuery} =
-    loadPageModule('address', ['programArguments', 'layeredValues', 'linkValues', 'sceneOf',
-                               'scoreQuery', 'replacedQuery']);
+    loadPageModule(['program_options', 'address'],
+                   ['programArguments', 'layeredValues', 'linkValues', 'sceneOf', 'scoreQuery',
+                    'replacedQuery']);
 
 // The table that the launcher's own test reads too (tests/launcher/kept_work_test.cpp).
 test('a link is read as the desktop\'s --open reads it', () => {
