@@ -53,8 +53,8 @@ def read_so_far(pid, path):
     return 0
 
 
-def pixel(program, cx, cy):
-    return program.pixel_at(program.display.screenshot()[2], cx, cy)
+def pixel(program, cx, cy, origin=None):
+    return program.client_pixel(cx, cy, origin)
 
 
 def box_open(program):
@@ -135,9 +135,11 @@ def test(display):
     program.click(*DOG_ICON, button=3)
     wait_box(program, True)
     program.key("alt+r")
+    # The bar shows only while the laugh comes in: looked at as often as the display answers.
+    origin = program.client_origin()
     try:
         harness.wait_for("the level bar to rise",
-                         lambda: pixel(program, *LEVEL) in LEVEL_COLOURS)
+                         lambda: pixel(program, *LEVEL, origin) in LEVEL_COLOURS, interval=0.01)
     except AssertionError as e:
         # Whether the recording began at all, and how far into the laugh it got.
         raise AssertionError(f"{e} (the microphone read to byte "

@@ -5,6 +5,7 @@ folder of its own with SDL's disk audio driver, xdotool for input, screenshots r
 Every wait has a deadline; nothing sleeps for a fixed time. A test that cannot run here (no
 program, no Xvfb) exits with SKIP (77)."""
 
+import ctypes
 import functools
 import os
 import shutil
@@ -76,6 +77,7 @@ class Display:
         if not number:
             raise AssertionError("Xvfb did not start")
         self.name = ":" + number
+        self._x = None  # the test's own connection, for reading pixels
 
     def env(self):
         e = dict(os.environ)
@@ -104,10 +106,70 @@ class Display:
             subprocess.run(["convert", "ppm:-", path], input=ppm, check=True)
         return read_ppm(ppm)
 
+    def pixel(self, x, y):
+        """One screen pixel (r, g, b), read from the server on a connection of the test's own:
+        far quicker than a screenshot, whose programs a busy machine can take seconds to start,
+        so that what shows only for a moment is not missed."""
+        if self._x is None:
+            self._x = XConnection(self.name)
+        return self._x.pixel(x, y)
+
     def close(self):
+        if self._x:
+            self._x.close()
         if self.proc:
             self.proc.terminate()
             self.proc.wait(10)
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int), ("red_mask", ctypes.c_ulong),
+                ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
+class XConnection:
+    """libX11 through ctypes: the root window's pixels one at a time."""
+    _lib = None
+
+    def __init__(self, name):
+        if XConnection._lib is None:
+            lib = ctypes.CDLL("libX11.so.6")
+            lib.XOpenDisplay.restype = ctypes.c_void_p
+            lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            lib.XDefaultRootWindow.restype = ctypes.c_ulong
+            lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+            lib.XGetImage.restype = ctypes.POINTER(_XImage)
+            lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+            lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+            lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            XConnection._lib = lib
+        self.display = self._lib.XOpenDisplay(name.encode())
+        if not self.display:
+            raise AssertionError(f"cannot connect to the display {name}")
+        self.root = self._lib.XDefaultRootWindow(self.display)
+
+    def pixel(self, x, y):
+        all_planes, z_pixmap = ctypes.c_ulong(-1).value, 2
+        image = self._lib.XGetImage(self.display, self.root, x, y, 1, 1, all_planes, z_pixmap)
+        if not image:
+            raise AssertionError(f"no pixel at {x},{y}")
+        try:
+            i = image.contents
+            value = int.from_bytes(bytes(i.data[:i.bits_per_pixel // 8]),
+                                   "little" if i.byte_order == 0 else "big")
+            return tuple((value & mask) >> ((mask & -mask).bit_length() - 1)
+                         for mask in (i.red_mask, i.green_mask, i.blue_mask))
+        finally:
+            self._lib.XDestroyImage(image)
+
+    def close(self):
+        self._lib.XCloseDisplay(self.display)
 
 
 class Rows:
@@ -242,10 +304,18 @@ class Program:
         """A client pixel on a screenshot: of the window pixels that show it, the one that mixes
         least of its neighbours in (the one pixel at the window's own size, the first of its
         block at a whole factor). Between whole factors its colour may be a few levels off."""
-        ox, oy = origin or self.client_origin()
-        x, y = (o + purest(c, PICTURE[a], self.shown[a]) - purest(0, PICTURE[a], self.shown[a])
-                for a, (o, c) in enumerate(((ox, cx), (oy, cy))))
+        x, y = self._purest_at(cx, cy, origin)
         return rows[y][x]
+
+    def client_pixel(self, cx, cy, origin=None):
+        """The client pixel pixel_at reads, read alone from the display (Display.pixel)."""
+        return self.display.pixel(*self._purest_at(cx, cy, origin))
+
+    def _purest_at(self, cx, cy, origin):
+        ox, oy = origin or self.client_origin()
+        return tuple(o + purest(c, PICTURE[a], self.shown[a]) -
+                     purest(0, PICTURE[a], self.shown[a])
+                     for a, (o, c) in enumerate(((ox, cx), (oy, cy))))
 
     def move_to(self, cx, cy):
         self.display.move_pointer(*self.pointer_at(cx, cy))
