@@ -56,7 +56,10 @@ const SOUND_GESTURES = ['pointerup', 'touchend', 'click', 'keydown'];
 // ahead of the worklet's mix, by tens of milliseconds in Chromium: a batch held for a sample of
 // the page's own would be heard that much later.)
 function createSound({overlay, tap, silent}) {
-  let output = null;  // {context, node, send(batch), zero: the frame of the stream's first sample}
+  // {context, node, send(batch), zero: the output frame that the stream's first sample played at,
+  // or would have, counted back from the frames played since; a quantum the output skipped
+  // moves it on}
+  let output = null;
   let held = false;   // commands wait for the output (made after the first frame)
   let mixerBytes = null;
   const waiting = [];  // batches before the output is there
@@ -83,13 +86,14 @@ function createSound({overlay, tap, silent}) {
   }
 
   // The context's time of the sample being heard now: its own reckoning of the output's delay.
-  // The output's timestamp is the sample heard at its own moment, moved on to now.
+  // The output's timestamp is the sample heard at its own moment, which may be a little before
+  // or after now: moved on (or back) to now.
   function heardTime() {
     const {context} = output;
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
     if (stamp && stamp.contextTime > 0) {
-      const since = Math.max(0, performance.now() - stamp.performanceTime) / 1000;
-      return Math.min(context.currentTime, stamp.contextTime + since);
+      const since = (performance.now() - stamp.performanceTime) / 1000;
+      return Math.max(0, Math.min(context.currentTime, stamp.contextTime + since));
     }
     return Math.max(0, context.currentTime - (context.outputLatency || 0) - context.baseLatency);
   }
@@ -136,8 +140,9 @@ function createSound({overlay, tap, silent}) {
 
   // What the engine reports.
   function received(message) {
-    if (message.clock !== undefined && output && output.zero === null) {
-      output.zero = message.clock;
+    if (message.clock !== undefined) {
+      if (output)
+        output.zero = message.clock;
     } else if (message.tap) {
       tapBlocks.push(message.tap);
       tapFrames.push(message.frame);
@@ -220,15 +225,17 @@ function createSound({overlay, tap, silent}) {
         const engine = createMixEngine(instance.exports, rate, context.sampleRate, tap, received);
         for (const b of waiting.splice(0))
           engine.receive(b);
+        let played = 0;  // output frames
         made.node = context.createScriptProcessor(
             nodeFrames(SCRIPT_NODE_SAMPLES, made.step), 0, 1);
         made.node.onaudioprocess = (e) => {
           if (tap)
             ++window.quorvelSoundCallbacks;
-          if (made.zero === null)
-            made.zero = Math.round(e.playbackTime * context.sampleRate);
-          engine.render(e.outputBuffer.getChannelData(0),
-                        Math.round(e.playbackTime * context.sampleRate));
+          const out = e.outputBuffer.getChannelData(0);
+          const frame = Math.round(e.playbackTime * context.sampleRate);
+          made.zero = frame - played;
+          played += out.length;
+          engine.render(out, frame);
         };
         made.send = (b) => engine.receive(b);
       }

@@ -10,7 +10,9 @@ const CAPTURE_CHUNK = 1024;
 // processorOptions: {mixer: the mixer module's bytes, rate: the mixer's, tap, batches: those the
 // page had before the worklet was there, which the stream begins with}. Later batches come
 // through the port; the engine's reports go back through it, the first message being
-// {clock: the output frame at which the stream's first sample plays}.
+// {clock: the output frame at which the stream's first sample plays}, sent again whenever the
+// output skips quanta (a busy machine's audio thread can): the frame it would have played at,
+// had the output played every frame since.
 registerProcessor('quorvel-mix', class extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -21,15 +23,18 @@ registerProcessor('quorvel-mix', class extends AudioWorkletProcessor {
     for (const batch of batches)
       this.engine.receive(batch);
     this.port.onmessage = (e) => this.engine.receive(e.data);
-    this.started = false;
+    this.zero = null;
+    this.played = 0;  // output frames
   }
 
   process(inputs, outputs) {
-    if (!this.started) {
-      this.started = true;
-      this.port.postMessage({clock: currentFrame});
+    const out = outputs[0][0];
+    if (currentFrame - this.played !== this.zero) {
+      this.zero = currentFrame - this.played;
+      this.port.postMessage({clock: this.zero});
     }
-    this.engine.render(outputs[0][0], currentFrame);
+    this.played += out.length;
+    this.engine.render(out, currentFrame);
     return true;
   }
 });
