@@ -6,7 +6,8 @@
 // tab with the ambience playing against a bare <audio loop> of the same WAV, a finger's tap on
 // the palette to the preview's first sample at the graph's output against a bare Web Audio
 // page's tap to its buffer's, unthrottled and with the CPU four times slower, and the main
-// thread's time for a frame of the moving playhead at factor 2.
+// thread's time for a frame of the moving playhead at factor 2 and the line's distance from the
+// sample heard as it is presented.
 'use strict';
 
 const fs = require('node:fs');
@@ -15,6 +16,7 @@ const zlib = require('node:zlib');
 const {execFileSync} = require('node:child_process');
 const s = require('../tests/web/support');
 const {recordOutput} = require('../tests/web/output_recorder');
+const {watchPresentsHeard, presentAndClock, lineFromClock} = require('../tests/web/playhead_clock');
 
 const LOADS = 10;
 
@@ -406,6 +408,15 @@ async function tapToSound(browser, origin, rate) {
 
 const PLAYHEAD_MS = 5000;
 
+// The dog in the first slot of each of the four tracks, by the mouse, and Ascolta.
+async function listenToFourTracks(page) {
+  await s.mouse.click(page, 62 + 16, 146 + 16);
+  for (let t = 0; t < 4; ++t)
+    await s.mouse.doubleClick(page, 400, 139 + 27 * t);
+  await s.mouse.click(page, 30, 35);  // Ascolta
+  await s.settle(page);
+}
+
 // The main thread's busy time over PLAYHEAD_MS of a score of four tracks playing at factor 2,
 // and the playhead's frames in it. With less motion asked for the line moves once a second and
 // the rest of the work (the sound's periods) is the same, so the difference is the frames'.
@@ -422,11 +433,7 @@ async function playheadRun(browser, origin, reducedMotion) {
       });
     });
     const page = await s.open(context, origin, '?scene=1');
-    await s.mouse.click(page, 62 + 16, 146 + 16);
-    for (let t = 0; t < 4; ++t)
-      await s.mouse.doubleClick(page, 400, 139 + 27 * t);
-    await s.mouse.click(page, 30, 35);  // Ascolta
-    await s.settle(page);
+    await listenToFourTracks(page);
     const cdp = await context.newCDPSession(page);
     await cdp.send('Performance.enable');
     const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
@@ -449,6 +456,39 @@ async function playheadFrame(browser, origin) {
                 'frame_ms <= 1');
 }
 
+const DISTANCE_FRAMES = 40;
+
+// The playhead's distance from the sample heard as its frame was presented, by the page's tap
+// clock, over DISTANCE_FRAMES frames a tenth of a second apart of the same score at factor 2.
+async function playheadDistance(browser, origin) {
+  const context = await browser.newContext({viewport: {width: 1024, height: 768},
+                                            deviceScaleFactor: 2});
+  try {
+    await context.addInitScript(watchPresentsHeard);
+    const page = await s.open(context, origin, '?scene=1&tap=1');
+    await listenToFourTracks(page);
+    const loop = s.wavSamples('MARE.WAV').length;
+    const distances = [];
+    for (let k = 0; k < DISTANCE_FRAMES; ++k) {
+      await page.waitForTimeout(100);
+      const shown = await page.evaluate(presentAndClock, [204, 0, 0]);
+      if (shown.columns.length === 2 && shown.tracksFrom !== null)
+        distances.push(lineFromClock(shown, loop));
+    }
+    if (distances.length < DISTANCE_FRAMES / 2)
+      return skipped('BM_WebPlayheadDistance', 'the playhead was not found in the frames');
+    // The line stands for a column's samples (32 ms of the loop): the distance is to the nearest
+    // of them, and from its first.
+    const ms = distances.map((d) => d.ms), fromLeft = distances.map((d) => d.fromLeftMs);
+    const counters = {distance_ms: median(ms), distance_max_ms: Math.max(...ms),
+                      from_left_ms: median(fromLeft), from_left_min_ms: Math.min(...fromLeft),
+                      from_left_max_ms: Math.max(...fromLeft), frames: distances.length};
+    return figure('BM_WebPlayheadDistance', counters.distance_ms, counters, 'distance_max_ms < 40');
+  } finally {
+    await context.close();
+  }
+}
+
 async function main() {
   const results = [];
   if (wanted('BM_WebCodeShipped'))
@@ -459,7 +499,8 @@ async function main() {
     for (const [name, run] of [['BM_WebFirstFrame', firstFrame],
                                ['BM_WebBytesBeforeFirstFrame', bytesBeforeFirstFrame],
                                ['BM_WebFirstFrameSchoolLine', throttledFirstFrame],
-                               ['BM_WebIdleCpu', idleCpu], ['BM_WebPlayheadFrame', playheadFrame]])
+                               ['BM_WebIdleCpu', idleCpu], ['BM_WebPlayheadFrame', playheadFrame],
+                               ['BM_WebPlayheadDistance', playheadDistance]])
       if (wanted(name))
         results.push(await run(browser, site.origin));
     for (const rate of [1, 4])

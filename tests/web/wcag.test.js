@@ -10,6 +10,7 @@
 const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
+const {watchPresentsHeard, presentAndClock, lineFromClock} = require('./playhead_clock');
 
 const shared = s.browserAndSite();
 
@@ -26,58 +27,6 @@ function luminance([r, g, b]) {
   };
   return 0.2126 * l(r) + 0.7152 * l(g) + 0.0722 * l(b);
 }
-// Run first in the page: at each present of the picture, the output frame being heard then, by
-// the output's own timestamp (window.quorvelPresentHeard).
-function watchPresentsHeard() {
-  const connect = AudioNode.prototype.connect;
-  AudioNode.prototype.connect = function(target, ...rest) {
-    if (target instanceof AudioDestinationNode)
-      window.quorvelOutputContext = target.context;
-    return connect.call(this, target, ...rest);
-  };
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function(...args) {
-    const c = window.quorvelOutputContext;
-    if (c && this.canvas === window.quorvelFramebuffer) {
-      const t = c.getOutputTimestamp();
-      window.quorvelPresentHeard =
-          (t.contextTime + (performance.now() - t.performanceTime) / 1000) * c.sampleRate;
-    }
-    return put.apply(this, args);
-  };
-}
-
-// The playhead's columns in the picture at its last present, and what the tap's clock says of
-// it: the output frame heard at that present, the output frame that plays each of the tap's
-// blocks, and the stream's sample where the tracks began (the engine's stamp of the batch that
-// played all four from their start).
-function presentAndClock() {
-  const row = window.quorvelFramebuffer.getContext('2d').getImageData(0, 128, 800, 1).data;
-  const columns = [];
-  for (let x = 344; x < 780; ++x)
-    if (row[4 * x] === 192 && row[4 * x + 1] === 0 && row[4 * x + 2] === 0)
-      columns.push(x);
-  const starts = window.quorvelSoundApplied.filter(
-      (a) => a.voices.filter(([, position, playing]) => position === 0 && playing).length >= 4);
-  return {columns, heard: window.quorvelPresentHeard, frames: window.quorvelSoundTapFrames,
-          tracksFrom: starts.length ? starts[starts.length - 1].sample : null,
-          rate: window.quorvelOutputContext.sampleRate};
-}
-
-// Milliseconds from the stream's sample heard at the line's present to the nearest sample the
-// line stands for, in a loop of `length` samples over the score's 436 columns from x 344.
-function lineFromClock({columns, heard, frames, tracksFrom, rate}, length) {
-  let b = frames.length - 1;
-  while (b > 0 && frames[b] > heard)
-    --b;
-  const stream = b * 512 + (heard - frames[b]) * 11025 / rate;
-  const at = (((stream - tracksFrom) % length) + length) % length;
-  const first = (columns[0] - 344) * length / 436, last = (columns[0] - 343) * length / 436;
-  const off = at < first ? Math.min(first - at, at + length - last)
-                         : at >= last ? Math.min(at - last, first + length - at) : 0;
-  return off * 1000 / 11025;
-}
-
 const contrast = (a, b) => {
   const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
   return (x + 0.05) / (y + 0.05);
@@ -247,10 +196,10 @@ test('by single taps, the playhead crosses four tracks with the audio clock, lit
                                    : columns[0] >= lo || columns[0] <= hi;
            assert.ok(within, `frame ${frame}: line at ${columns[0]}, clock between ${lo} and ${hi}`);
            // Within 40 ms of the sample heard as the line was presented, by the tap's clock.
-           const shown = await page.evaluate(presentAndClock);
+           const shown = await page.evaluate(presentAndClock, [192, 0, 0]);
            assert.strictEqual(shown.columns.length, 2, `frame ${frame}: ${shown.columns}`);
            assert.notStrictEqual(shown.tracksFrom, null, 'the engine stamped the tracks\' start');
-           const off = lineFromClock(shown, L);
+           const off = lineFromClock(shown, L).ms;
            assert.ok(off <= 40, `frame ${frame}: the line ${off.toFixed(1)} ms from the sample heard`);
            seen.add(columns[0]);
            // The slots of the first column light while the line crosses them.
