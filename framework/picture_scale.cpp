@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace {
 
 // The start of a length in the range, centred with the odd pixel before it; the range's start

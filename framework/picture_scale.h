@@ -44,7 +44,6 @@ struct CCanvasLayout {
 };
 CCanvasLayout FitCanvas(CSize client, CSize viewport, std::optional<double> requested);
 
-
 // One shown pixel of an axis in the sharp rule: the picture pixel it shows, and how much of the
 // next picture pixel it mixes in (0 to 256ths; only at the seam between two pixels).
 struct CSharpTap {

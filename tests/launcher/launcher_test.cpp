@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/music_folder.h"
 #include "class_folder/sound_names.h"
+#include "launcher/music_folder.h"
 
 namespace {
 
