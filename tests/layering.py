@@ -3,7 +3,10 @@
 nothing but itself (no backend, none of the program's words), a backend the framework, the
 program's host interface and the system's services but never another backend, the program no
 backend but from its entry points, SDL only in the SDL backend and Emscripten only in the web
-backend; the launcher and the class folder's rules none of the window framework."""
+backend; the launcher and the class folder's rules none of the window framework, the scenes'
+catalogue and the sounds' stages only what they name. Every folder of code is one of these, or
+the tests' and the benchmarks', which see them all; the framework's build links none of the
+program's libraries."""
 
 import os
 import re
@@ -15,6 +18,7 @@ SKIP = 77
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 PROGRAM = ("app", "catalogue", "score", "audio", "editor", "resources")
 BACKENDS = ("backends/sdl", "backends/web", "backends/headless")
+TOOLS = ("tests", "bench")
 
 # What each layer's own includes may name, by the included file's folder (a prefix).
 ALLOWED = {
@@ -27,6 +31,11 @@ ALLOWED = {
                  "framework/scale_setting.h", "framework/program_text.h", "posix/login_name.h",
                  "posix/folder_at.h",
                  "audio/wav_format.h", "sound_import/", "score/score_code.h"),
+    "catalogue": ("catalogue/",),
+    # The sounds' generator and loudness stage, and the import of a class's own sounds.
+    "sounds": ("sounds/", "audio/wav_format.h", "framework/sound_format.h"),
+    "sound_import": ("sound_import/", "sounds/loudness.h", "audio/wav_format.h",
+                     "framework/sound_format.h", "class_folder/", "program/class_sounds.h"),
 }
 # The program's words, which the framework never says: its flags, the launcher's hand-over, its
 # own buttons and the name it shows.
@@ -43,6 +52,8 @@ def layer(path):
 def problems(path, text):
     own = layer(path)
     found = []
+    if own not in ALLOWED and own not in PROGRAM and own not in BACKENDS and own not in TOOLS:
+        found.append(f"is in {own}/, which is no layer")
     for bracket, name in INCLUDE.findall(text):
         system = bracket == "<"
         if system:
@@ -68,6 +79,15 @@ def problems(path, text):
     return found
 
 
+def framework_links():
+    """The libraries the framework's build links that it does not define itself."""
+    with open(os.path.join(ROOT, "framework", "CMakeLists.txt"), encoding="utf-8") as f:
+        text = f.read()
+    own = set(re.findall(r"add_library\((\w+)", text))
+    linked = re.findall(r"target_link_libraries\(([^)]*)\)", text)
+    return sorted({name for names in linked for name in re.findall(r"\bquorvel_\w+", names)} - own)
+
+
 def main():
     listed = subprocess.run(["git", "ls-files", "-z", "*.cpp", "*.h"], cwd=ROOT,
                             capture_output=True)
@@ -81,6 +101,7 @@ def main():
         with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
             text = f.read()
         failures += [f"{path}: {problem}" for problem in problems(path, text)]
+    failures += [f"framework/CMakeLists.txt: links {name}" for name in framework_links()]
     print("\n".join(failures) or "every file within its layer")
     return 1 if failures else 0
 
