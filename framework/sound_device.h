@@ -64,6 +64,26 @@ public:
     virtual void Release() = 0;
 };
 
+// Lock's rule for a buffer held in one piece of `size` bytes: the whole range in region1 where
+// it fits, no flag is given and the buffer is not locked already, and then true; otherwise
+// empty regions and false.
+inline bool LockOnePiece(std::uint8_t* samples, std::uint64_t size, bool locked,
+                         std::uint32_t offset, std::uint32_t bytes, std::uint8_t** region1,
+                         std::uint32_t* size1, std::uint8_t** region2, std::uint32_t* size2,
+                         std::uint32_t flags) {
+    const bool fits = std::uint64_t{offset} + bytes <= size;
+    const bool ok = region1 && size1 && fits && flags == 0 && !locked;
+    if (region1)
+        *region1 = ok ? samples + offset : nullptr;
+    if (size1)
+        *size1 = ok ? bytes : 0;
+    if (region2)
+        *region2 = nullptr;
+    if (size2)
+        *size2 = 0;
+    return ok;
+}
+
 class CSoundDevice {
 public:
     virtual ~CSoundDevice() = default;

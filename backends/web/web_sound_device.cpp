@@ -54,17 +54,8 @@ public:
     bool Lock(std::uint32_t offset, std::uint32_t bytes, std::uint8_t** region1,
               std::uint32_t* size1, std::uint8_t** region2, std::uint32_t* size2,
               std::uint32_t flags) override {
-        const bool fits = std::uint64_t{offset} + bytes <= m_samples.size();
-        const bool ok = region1 && size1 && fits && flags == 0 && !m_locked;
-        if (region1)
-            *region1 = ok ? m_samples.data() + offset : nullptr;
-        if (size1)
-            *size1 = ok ? bytes : 0;
-        if (region2)
-            *region2 = nullptr;
-        if (size2)
-            *size2 = 0;
-        if (!ok)
+        if (!LockOnePiece(m_samples.data(), m_samples.size(), m_locked, offset, bytes, region1,
+                          size1, region2, size2, flags))
             return false;
         m_locked = true;
         m_offset = offset;
