@@ -179,8 +179,9 @@ TEST_F(DefaultLookTest, FollowsTheSystemsWishWhileItRuns) {
         EXPECT_EQ(shown.At(lit.left + 2, lit.top + 2), look.litFill) << more;
         EXPECT_EQ(shown.At(plain.left + 2, plain.top + 2), look.fill) << more;
         EXPECT_TRUE(playhead(look)) << more;
-        if (more)
+        if (more) {
             EXPECT_GE(TextContrast(ControlRect(IDC_HINT_TEXT), DIALOG_BK_COLOUR), 4.5);
+        }
     }
     dialog->StopScore();
     backend.Post({.message = WM_CONTRAST_WISH, .key = 0});

@@ -170,8 +170,9 @@ TEST_F(KeyboardTest, TheWholeRoadByKeyboard) {
             EXPECT_EQ(item->bounds, Region(REGION_SLOT_FIRST + step.slot->slot));
         }
         const CAccessibleItem* focused = step.focus ? Item(step.focus) : nullptr;
-        if (step.focus)
+        if (step.focus) {
             ASSERT_NE(focused, nullptr);
+        }
         for (const CAccessibleItem& item : backend.Items())
             EXPECT_EQ((item.state & ACCESSIBLE_FOCUSED) != 0, &item == focused) << item.name;
         EXPECT_FALSE(dialog->IsEnded());
