@@ -42,7 +42,7 @@ std::string Seconds(double seconds) {
 
 // A button's caption without its Alt marker, and "Alt+" and that letter.
 std::pair<std::string, std::string> CaptionAndShortcut(const CControl& button) {
-    const CMnemonic caption = ReadMnemonic(button.GetWindowText());
+    const CMnemonic caption = ReadButtonMnemonic(button.GetWindowText());
     return {caption.text, caption.key ? std::string("Alt+") + caption.key : std::string()};
 }
 

@@ -66,6 +66,12 @@ public:
     virtual void AnnounceText(std::string_view) {}
     // The window's accessible items, whole, each time they changed (framework/accessible_items.h).
     virtual void SetAccessibleItems(const CAccessibleItems& items) { (void)items; }
+    // An Alt letter (upper case) that the platform keeps for itself, as a browser keeps Alt+D for
+    // its address bar: no button of the program's takes it there.
+    virtual bool KeepsAltKey(char key) const {
+        (void)key;
+        return false;
+    }
 
     // The user's login name, which keeps each user's work apart in a shared class folder; empty
     // where there is none.

@@ -144,16 +144,17 @@ void CModalBox::DescribeItems(CAccessibleItems& items) const {
     DescribeContent(items);
     for (std::size_t i = 0; i < m_buttons.size(); ++i) {
         const Button& b = m_buttons[i];
-        const char key = ReadMnemonic(b.caption).key;
-        items.push_back({.id = BOX_BUTTON_ITEM + b.id,
-                         .parent = BOX_ITEM,
-                         .role = AccessibleRole::Button,
-                         .name = ReadMnemonic(b.caption).text,
-                         .state = ACCESSIBLE_FOCUSABLE | (b.enabled ? 0 : ACCESSIBLE_DISABLED) |
-                                  (b.id == m_focus && b.enabled ? ACCESSIBLE_FOCUSED : 0),
-                         .bounds = m_buttonRects[i],
-                         .action = AccessibleAction::Click,
-                         .shortcut = key ? std::string("Alt+") + key : std::string()});
+        const CMnemonic caption = ReadButtonMnemonic(b.caption);
+        items.push_back(
+            {.id = BOX_BUTTON_ITEM + b.id,
+             .parent = BOX_ITEM,
+             .role = AccessibleRole::Button,
+             .name = caption.text,
+             .state = ACCESSIBLE_FOCUSABLE | (b.enabled ? 0 : ACCESSIBLE_DISABLED) |
+                      (b.id == m_focus && b.enabled ? ACCESSIBLE_FOCUSED : 0),
+             .bounds = m_buttonRects[i],
+             .action = AccessibleAction::Click,
+             .shortcut = caption.key ? std::string("Alt+") + caption.key : std::string()});
     }
 }
 
@@ -184,8 +185,10 @@ void CModalBox::Handle(const CMessage& m) {
                 break;
             if (m.keyFlags & KEY_ALT) {
                 for (const Button& b : m_buttons)
-                    if (ReadMnemonic(b.caption).key == static_cast<char>(m.key) && b.enabled) {
+                    if (ReadButtonMnemonic(b.caption).key == static_cast<char>(m.key) &&
+                        b.enabled) {
                         SetFocus(b.id);
+                        m_focusByKey = false;
                         Press(b.id);
                         break;
                     }
@@ -194,12 +197,14 @@ void CModalBox::Handle(const CMessage& m) {
                 if (!Find(IDCANCEL))
                     OnCommand(IDCANCEL);
             } else if (m.key == VK_RETURN) {
-                if (const std::uint16_t command = DefaultCommand(); command != 0)
+                if (const std::uint16_t command = m_focusByKey ? m_focus : DefaultCommand();
+                    command != 0)
                     Press(command);
             } else if (m.key == VK_SPACE) {
                 Press(m_focus);
             } else if (m.key == VK_TAB) {
                 MoveFocus(m.keyFlags & KEY_SHIFT ? -1 : 1);
+                m_focusByKey = true;
             }
             break;
         }
@@ -210,6 +215,7 @@ void CModalBox::Handle(const CMessage& m) {
         case WM_LBUTTONUP:
             if (m_pressed != 0 && ButtonAt(m.point) == m_pressed) {
                 SetFocus(m_pressed);
+                m_focusByKey = false;
                 Press(m_pressed);
             }
             m_pressed = 0;
@@ -223,6 +229,7 @@ void CModalBox::Handle(const CMessage& m) {
             if (m.key > BOX_BUTTON_ITEM && m.key <= BOX_BUTTON_ITEM + 0xFFFF) {
                 const auto id = static_cast<std::uint16_t>(m.key - BOX_BUTTON_ITEM);
                 SetFocus(id);
+                m_focusByKey = true;
                 if (m.message == WM_ACCESSIBLE_ACTION)
                     Press(id);
             }
@@ -276,7 +283,7 @@ void CModalBox::Paint() {
         const Button& b = m_buttons[i];
         const CRect& r = m_buttonRects[i];
         dc.Rectangle(r);
-        const auto [text, at, key] = ReadMnemonic(b.caption);
+        const auto [text, at, key] = ReadButtonMnemonic(b.caption);
         const CSize size = dc.GetTextExtent(text);
         const std::int32_t x = r.left + (r.Width() - size.cx) / 2;
         const std::int32_t y = r.top + (r.Height() - size.cy) / 2;

@@ -58,7 +58,7 @@ protected:
     virtual void OnCommand(std::uint16_t id) = 0;
     // Any other message: a dropped file, the microphone's progress.
     virtual void OnMessage(const CMessage&) {}
-    // Enter's command, 0 for none.
+    // Enter's command where the keyboard has not put the focus on a button, 0 for none.
     virtual std::uint16_t DefaultCommand() const { return 0; }
     // The content's accessible items, children of BOX_ITEM (what it says, as text).
     virtual void DescribeContent(CAccessibleItems& items) const { (void)items; }
@@ -89,6 +89,7 @@ private:
     CFont m_captionFont;
     std::uint16_t m_focus = 0;
     std::uint16_t m_pressed = 0;  // the button a press began on
+    bool m_focusByKey = false;    // Tab or assistive technology put it there: Enter presses it
     bool m_dirty = true;
     bool m_ended = false;
     std::intptr_t m_result = 0;

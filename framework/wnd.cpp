@@ -94,6 +94,13 @@ CMnemonic ReadMnemonic(std::string_view caption) {
             c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c};
 }
 
+CMnemonic ReadButtonMnemonic(std::string_view caption) {
+    CMnemonic mnemonic = ReadMnemonic(caption);
+    if (mnemonic.key != 0 && AfxGetApp()->Backend().KeepsAltKey(mnemonic.key))
+        return {std::move(mnemonic.text), std::string_view::npos, 0};
+    return mnemonic;
+}
+
 int GetSystemMetrics(int index) {
     return index == SM_CXICON || index == SM_CYICON ? 32 : 0;
 }
@@ -174,7 +181,7 @@ std::intptr_t CControl::SendMessage(std::uint32_t message, std::uintptr_t wParam
 }
 
 char CControl::Mnemonic() const {
-    return ReadMnemonic(m_text).key;
+    return ReadButtonMnemonic(m_text).key;
 }
 
 void CControl::Paint(CDC& dc) {

@@ -47,6 +47,8 @@ struct CMnemonic {
     char key;
 };
 CMnemonic ReadMnemonic(std::string_view caption);
+// The same for a button: no key where the platform keeps that Alt letter for itself.
+CMnemonic ReadButtonMnemonic(std::string_view caption);
 
 class CDialog;
 class CModalBox;

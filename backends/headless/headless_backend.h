@@ -59,6 +59,7 @@ public:
     }
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;
     bool ChooseSoundFile() override { return m_picker; }
+    bool KeepsAltKey(char key) const override { return key != 0 && key == m_keptAltKey; }
     CClassSoundStore* ClassSounds() override { return m_classSounds; }
     void AnnounceText(std::string_view text) override { m_announcements.emplace_back(text); }
     void RequestFrames(bool on) override { m_framesRequested = on; }
@@ -73,6 +74,8 @@ public:
     void SetMicrophone(std::vector<std::uint8_t>* recorded) { m_microphone = recorded; }
     void SetClassSounds(CClassSoundStore* store) { m_classSounds = store; }
     void SetFilePicker(bool picker) { m_picker = picker; }
+    // An Alt letter kept from the program's buttons, as a browser keeps Alt+D.
+    void KeepAltKey(char key) { m_keptAltKey = key; }
     int CapturesOpen() const { return *m_capturesOpen; }
     void Post(const CMessage& message) { m_queue.push_back(message); }
     // Runs once every message posted before it has been taken, as a user who looks before the
@@ -145,4 +148,5 @@ private:
     std::shared_ptr<int> m_capturesOpen = std::make_shared<int>(0);
     CClassSoundStore* m_classSounds = nullptr;
     bool m_picker = false;
+    char m_keptAltKey = 0;
 };

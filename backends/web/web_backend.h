@@ -82,6 +82,7 @@ public:
     void AnnounceText(std::string_view text) override;
     void SetAccessibleItems(const CAccessibleItems& items) override;
     void ReleaseHeldButtons() override;
+    bool KeepsAltKey(char key) const override { return key == 'D'; }  // the address bar
     int MessageBox(CWnd& owner, std::string_view text, std::string_view caption,
                    std::uint32_t type) override;
     std::unique_ptr<CCaptureDevice> OpenCapture(std::string& error) override;

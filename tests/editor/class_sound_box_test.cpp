@@ -191,6 +191,39 @@ TEST_F(ClassSoundBoxTest, ADroppedFileIsOfferedAndUsed) {
             soundimport::ShapeSound(store.fileSamples, soundimport::SoundKind::Effect).samples));
 }
 
+// Where the platform keeps Alt+D (a browser's address bar), Da un file has no Alt letter and
+// Alt+D leaves it alone; with or without, Tab reaches it and Enter there presses it.
+TEST_F(ClassSoundBoxTest, DaUnFileIsReachedByTabAndEnterAndByAltDWhereThePlatformLetsIt) {
+    CScoreDlg& dlg = Open();
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "Alt+D kept" : "Alt+D the program's");
+        backend.KeepAltKey(kept ? 'D' : 0);
+        Box box(dlg, DOG);
+        AltKey('D');
+        backend.Then([&] {
+            EXPECT_EQ(Says(box, "Trascina qui il file"), !kept) << box.Status();
+            const auto& items = backend.Items();
+            const auto button = std::find_if(items.begin(), items.end(), [](const auto& item) {
+                return item.id == BOX_BUTTON_ITEM + Box::IDC_CS_FROM_FILE;
+            });
+            ASSERT_NE(button, items.end());
+            EXPECT_EQ(button->name, "Da un file");
+            EXPECT_EQ(button->shortcut, kept ? "" : "Alt+D");
+            Key(VK_ESCAPE);
+        });
+        EXPECT_EQ(box.DoModal(), IDCANCEL);
+
+        Box again(dlg, DOG);
+        Key(VK_TAB);  // from Registra past the two disabled ones
+        Key(VK_RETURN);
+        backend.Then([&] {
+            EXPECT_TRUE(Says(again, "Trascina qui il file")) << again.Status();
+            Key(VK_ESCAPE);
+        });
+        EXPECT_EQ(again.DoModal(), IDCANCEL);
+    }
+}
+
 TEST_F(ClassSoundBoxTest, WhereThereIsAPickerDaUnFileOpensIt) {
     CScoreDlg& dlg = Open();
     backend.SetFilePicker(true);

@@ -259,6 +259,54 @@ test('axe-core finds no violation on the running page, an open class-sound box a
        });
      });
 
+// Alt+D is the browser's (its address bar): in the class-sound box Da un file claims no Alt
+// letter and the page leaves Alt+D alone, while Tab reaches the button and Enter and Space press
+// it (the browser's picker opens).
+test('in the class-sound box Alt+D is left to the browser; Tab, Enter and Space reach Da un file',
+     async () => {
+       await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
+         const page = await s.open(context, shared.site.origin, '?scene=1');
+         await s.settle(page);
+         await tabToPalette(page);
+         await page.keyboard.press('ArrowRight');
+         await page.keyboard.press('Shift+F10');
+         await page.waitForFunction(() => document.querySelector('#items [role=dialog]') !== null,
+                                    null, {timeout: s.DEADLINE});
+         let choosers = 0;
+         page.on('filechooser', () => ++choosers);
+         await page.evaluate(() => window.addEventListener('keydown', (e) => {
+           if (e.altKey && e.code === 'KeyD')
+             window.altDTaken = e.defaultPrevented;
+         }));
+         const shortcuts = () => page.evaluate(() => Object.fromEntries(
+             [...document.querySelectorAll('#items [role=dialog] [role=button]')].map(
+                 (b) => [b.getAttribute('aria-label'), b.getAttribute('aria-keyshortcuts')])));
+         const said = () => page.evaluate(
+             () => document.querySelector('#items [role=dialog] p').textContent);
+         await page.keyboard.press('Alt+d');
+         await s.settle(page);
+         assert.strictEqual(await page.evaluate(() => window.altDTaken), false);
+         assert.strictEqual(choosers, 0);
+         assert.doesNotMatch(await said(), /Scegli il file/);
+         const keys = await shortcuts();
+         assert.strictEqual(keys['Da un file'], null);
+         assert.strictEqual(keys['Registra'], 'Alt+R');
+
+         for (let i = 0; i < 7; ++i) {
+           if (await page.evaluate(() => document.activeElement.getAttribute('aria-label')) ===
+               'Da un file')
+             break;
+           await page.keyboard.press('Tab');
+           await s.settle(page);
+         }
+         for (const key of ['Enter', 'Space'])
+           await Promise.all([page.waitForEvent('filechooser', {timeout: s.DEADLINE}),
+                              page.keyboard.press(key)]);
+         assert.match(await said(), /Scegli il file/);
+         assert.deepStrictEqual(page.errors, []);
+       });
+     });
+
 test('axe-core finds no violation on the start overlay', async () => {
   const browser = await s.launch([]);  // the browser's own autoplay rule: the overlay shows
   try {
