@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "backends/sdl/sdl_backend.h"
-#include "launcher/settings.h"
 #include "program/program_entry.h"
 #include "program/program_host.h"
+#include "settings/settings.h"
 #include "sound_import/folder_class_sounds.h"
 
 namespace {

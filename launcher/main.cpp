@@ -9,7 +9,7 @@
 //   quorvel [--folder DIR] --import FILE NAME | --restore NAME | --list
 //   quorvel --help | --version
 //
-// The settings come in layers (launcher/settings.h) and reach the program as its own flags
+// The settings come in layers (settings/settings.h) and reach the program as its own flags
 // before the scene. A run's failures are shown in the program's box when started from the menu.
 //
 // Everything lies relative to the launcher's own path, so an installed tree works wherever it
@@ -32,8 +32,8 @@
 #include "launcher/failure_box.h"
 #include "launcher/kept_work.h"
 #include "launcher/music_folder.h"
-#include "launcher/settings.h"
 #include "program/program_options.h"
+#include "settings/settings.h"
 #include "sound_import/sound_decoding.h"
 
 namespace fs = std::filesystem;

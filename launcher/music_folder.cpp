@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "launcher/settings.h"
 #include "posix/folder_at.h"
+#include "settings/settings.h"
 
 namespace launcher {
 

@@ -3,10 +3,10 @@
 nothing but itself (no backend, none of the program's words), a backend the framework, the
 program's host interface and the system's services but never another backend, the program no
 backend but from its entry points, SDL only in the SDL backend and Emscripten only in the web
-backend; the launcher and the class folder's rules none of the window framework, the scenes'
-catalogue and the sounds' stages only what they name. Every folder of code is one of these, or
-the tests' and the benchmarks', which see them all; the framework's build links none of the
-program's libraries."""
+backend; the launcher, the classroom settings and the class folder's rules none of the window
+framework, the scenes' catalogue and the sounds' stages only what they name. Every folder of
+code is one of these, or the tests' and the benchmarks', which see them all; the framework's
+build links none of the program's libraries."""
 
 import os
 import re
@@ -27,10 +27,13 @@ ALLOWED = {
     "program": ("program/", "framework/scale_setting.h"),
     "class_folder": ("class_folder/", "catalogue/", "audio/wav_format.h", "sound_import/",
                      "posix/folder_at.h"),
-    "launcher": ("launcher/", "class_folder/", "catalogue/", "program/program_options.h",
-                 "framework/scale_setting.h", "framework/program_text.h", "posix/login_name.h",
-                 "posix/folder_at.h",
+    "launcher": ("launcher/", "settings/", "class_folder/", "catalogue/",
+                 "program/program_options.h", "framework/scale_setting.h",
+                 "framework/program_text.h", "posix/login_name.h", "posix/folder_at.h",
                  "audio/wav_format.h", "sound_import/", "score/score_code.h"),
+    # The classroom settings' layers, which the launcher and the program both read.
+    "settings": ("settings/", "catalogue/", "program/program_options.h",
+                 "framework/scale_setting.h", "posix/folder_at.h"),
     "catalogue": ("catalogue/",),
     # The sounds' generator and loudness stage, and the import of a class's own sounds.
     "sounds": ("sounds/", "audio/wav_format.h", "framework/sound_format.h"),

@@ -9,7 +9,7 @@
 
 #include "framework/program_text.h"
 #include "launcher/failure_box.h"
-#include "launcher/settings.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the classroom settings' layers and turning them into the program's flags.
-#include "launcher/settings.h"
+#include "settings/settings.h"
 
 #include <fcntl.h>
 
