@@ -240,26 +240,28 @@ const desktop = {
                        `move ${to.x} ${to.y} ${MK_LBUTTON}`, `up ${to.x} ${to.y} 0`],
 };
 
-// A finger on the page's touch screen, through the browser's own touch input.
+// A finger on the page's touch screen, through the browser's own touch input. A gesture's
+// events are sent together, its points worked out first: awaited one by one, a busy machine can
+// leave half a second between a tap's touch and its lift, which the page takes for a long press.
 async function finger(page) {
   const cdp = await page.context().newCDPSession(page);
   const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  const gesture = (events) => Promise.all(events.map(([type, points]) => send(type, points)));
   const at = async (x, y) => {
     const p = await pagePoint(page, x, y);
     return {x: p.x, y: p.y};
   };
   return {
     async tap(x, y) {
-      await send('touchStart', [await at(x, y)]);
-      await send('touchEnd', []);
+      await gesture([['touchStart', [await at(x, y)]], ['touchEnd', []]]);
     },
     async drag(from, to, steps = 8) {
-      await send('touchStart', [await at(from.x, from.y)]);
+      const events = [['touchStart', [await at(from.x, from.y)]]];
       for (let i = 1; i <= steps; ++i) {
         const x = Math.round(from.x + (to.x - from.x) * i / steps);
-        await send('touchMove', [await at(x, from.y + Math.round((to.y - from.y) * i / steps))]);
+        events.push(['touchMove', [await at(x, from.y + Math.round((to.y - from.y) * i / steps))]]);
       }
-      await send('touchEnd', []);
+      await gesture([...events, ['touchEnd', []]]);
     },
     // Held until the page has acted on it (the check), then lifted.
     async hold(x, y, until) {
@@ -274,8 +276,7 @@ async function finger(page) {
       const all = [];
       for (const [x, y] of points)
         all.push({...(await at(x, y)), id: all.length});
-      await send('touchStart', all);
-      await send('touchEnd', []);
+      await gesture([['touchStart', all], ['touchEnd', []]]);
     },
   };
 }
