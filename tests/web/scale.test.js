@@ -129,10 +129,12 @@ test('a finger within 12 CSS pixels of an outline stretches, at 20 it moves', as
       const y = p.canvas.top + 140.5 * perClient;
       const cdp = await context.newCDPSession(page);
       const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
-      await touch('touchStart', [{x, y}]);
-      for (let step = 1; step <= 8; ++step)
-        await touch('touchMove', [{x: x + 5 * step, y}]);
-      await touch('touchEnd', []);
+      // Sent together: awaited one by one, a busy machine could hold the finger still for the
+      // page's half-second long press.
+      const steps = [1, 2, 3, 4, 5, 6, 7, 8];
+      await Promise.all([touch('touchStart', [{x, y}]),  // (sent in this order)
+                         ...steps.map((step) => touch('touchMove', [{x: x + 5 * step, y}])),
+                         touch('touchEnd', [])]);
       await s.settle(page);
       const rgba = await s.canvasPixels(page);
       const black = (px) => s.pixelAt(rgba, px, 148).every((v) => v === 0);
