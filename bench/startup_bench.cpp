@@ -18,7 +18,7 @@
 #include "app/score_app.h"
 #include "app/score_dlg.h"
 #include "backends/sdl/sdl_backend.h"
-#include "backends/sdl/sdl_baseline.h"
+#include "bench/sdl_baseline.h"
 #include "program/program_host.h"
 #include "resources/resource_script.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A bare SDL window presenting one frame: what the program's start is measured against.
-#include "backends/sdl/sdl_baseline.h"
+#include "bench/sdl_baseline.h"
 
 #include <SDL.h>
 
