@@ -67,6 +67,28 @@ async function openAndStart(context, query) {
   return {page, read};
 }
 
+// The ambience alone, the lion's preview, the ambience alone again, the dog into slot 0 (its
+// preview plays), the score played and stopped, the ambience alone again. Returns the stream's
+// samples at the lion's click, at the dog's, at Ferma's and a second after it.
+async function playRoad(page, read) {
+  await quiet(read);
+  const lionClicked = await read(TAP_LENGTH);
+  await s.mouse.click(page, cell(3).x, cell(3).y);
+  await read.until('the lion', `${TAP_LENGTH} > ${lionClicked + 8192}`);
+  await quiet(read);
+  const dogClicked = await read(TAP_LENGTH);
+  await s.mouse.click(page, cell(1).x, cell(1).y);
+  await s.mouse.doubleClick(page, 400, 140);
+  await s.settle(page);
+  await s.mouse.click(page, LISTEN.x, LISTEN.y);
+  const listened = await read(TAP_LENGTH);
+  await read.until('two seconds of the score', `${TAP_LENGTH} > ${listened + 2 * 11025}`);
+  const stopClicked = await read(TAP_LENGTH);
+  await s.mouse.click(page, STOP.x, STOP.y);
+  const stopped = await quiet(read);
+  return {lionClicked, dogClicked, stopClicked, stopped};
+}
+
 test('the output is the mixer\'s stream across every change, with no callback on the page',
      async () => {
        await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
@@ -80,22 +102,7 @@ test('the output is the mixer\'s stream across every change, with no callback on
          });
          const {page, read} = await openAndStart(context, '?scene=1&tap=1');
 
-         await quiet(read);
-         const lionClicked = await read(TAP_LENGTH);
-         await s.mouse.click(page, cell(3).x, cell(3).y);
-         await read.until('the lion', `${TAP_LENGTH} > ${lionClicked + 8192}`);
-         await quiet(read);
-
-         // The dog into slot 0 (its preview plays), the score played and stopped.
-         const dogClicked = await read(TAP_LENGTH);
-         await s.mouse.click(page, cell(1).x, cell(1).y);
-         await s.mouse.doubleClick(page, 400, 140);
-         await s.settle(page);
-         await s.mouse.click(page, LISTEN.x, LISTEN.y);
-         const listened = await read(TAP_LENGTH);
-         await read.until('two seconds of the score', `${TAP_LENGTH} > ${listened + 2 * 11025}`);
-         await s.mouse.click(page, STOP.x, STOP.y);
-         const stopped = await quiet(read);
+         const {lionClicked, dogClicked, stopped} = await playRoad(page, read);
          const cat = s.wavSamples('CATCRY.WAV');
          const catClicked = await read(TAP_LENGTH);
          await s.mouse.click(page, cell(2).x, cell(2).y);
@@ -133,25 +140,21 @@ test('the output is the mixer\'s stream across every change, with no callback on
      });
 
 // At the browser's own rate the worklet holds each of the mixer's samples for its frames, at the
-// stream's pitch, level and place, with no silent quantum either.
+// stream's pitch, level and place, with no silent quantum either, across the same changes.
 test('at the browser\'s own rate the output is the stream stretched, sample for sample', async () => {
   await s.withContext(shared.browser, {viewport: {width: 1024, height: 768}}, async (context) => {
     await context.addInitScript(s.refuseMixerRate);
     const {page, read} = await openAndStart(context, '?scene=1&tap=1');
     const outRate = await read('window.quorvelOutputContext.sampleRate');
     assert.notStrictEqual(outRate, 11025);
-    await quiet(read);
-    const lionClicked = await read(TAP_LENGTH);
-    await s.mouse.click(page, cell(3).x, cell(3).y);
-    await read.until('the lion', `${TAP_LENGTH} > ${lionClicked + 8192}`);
-    await quiet(read);
+    const {stopClicked} = await playRoad(page, read);
 
     const tap = await readTap(read);
     const output = await readOutput(read);
     const step = 11025 / outRate;
     const {followed, departures} = followExactly(output, tap, step);
     assert.deepStrictEqual(departures, [], 'every frame is the stream, in place');
-    assert.ok(followed > (lionClicked + 8192) / step, 'the output heard past the lion');
+    assert.ok(followed > stopClicked / step, 'the output heard past Ferma');
     assert.strictEqual(await read('window.quorvelSoundCallbacks'), 0);
     assert.deepStrictEqual(page.errors, []);
   });

@@ -165,6 +165,15 @@ function pageTests(engine, {microphone = false} = {}) {
 
 const PREVIEW_AND_AFTER = s.PREVIEW_BUFFER_BYTES + 11025;
 
+// A click on the start overlay, which takes it for itself.
+async function clickOverlay(page) {
+  const overlay = await page.read(`(() => {
+    const b = document.getElementById('overlay').getBoundingClientRect();
+    return {x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2)};
+  })()`);
+  await page.pointer([{move: overlay, down: 'left'}, {up: 'left'}]);
+}
+
 // Opens the page with its output recorded, in the browser's own autoplay policy: a click on the
 // overlay starts the sound.
 async function openAndStart(page, origin) {
@@ -173,25 +182,19 @@ async function openAndStart(page, origin) {
                    `window.quorvelFirstFrame !== undefined && window.quorvelRecorderReady === true &&
                     !document.getElementById('overlay').hidden`);
   assert.strictEqual(await page.tapLength(), 0, 'held until a gesture');
-  const overlay = await page.read(`(() => {
-    const b = document.getElementById('overlay').getBoundingClientRect();
-    return {x: Math.round(b.left + b.width / 2), y: Math.round(b.top + b.height / 2)};
-  })()`);
-  await page.pointer([{move: overlay, down: 'left'}, {up: 'left'}]);
+  await clickOverlay(page);
 }
 
-// The ambience alone, a preview, the ambience alone again; with the whole road, a placed slot
-// with its preview, the score played and stopped, and the ambience alone again. Returns the
-// stream's samples at the lion's click and at Ferma.
-async function playRoad(page, whole) {
+// The ambience alone, a preview, the ambience alone again, a placed slot with its preview, the
+// score played and stopped, and the ambience alone again. Returns the stream's sample at the
+// lion's click.
+async function playRoad(page) {
   const streamPast = (what, samples) =>
     page.until(what, `window.quorvelSoundTap.length * 512 >= ${samples}`);
   await streamPast('a second and a half of the ambience alone', 16538);
   const lionClicked = await page.tapLength();
   await page.click(cell(3).x, cell(3).y);
   await streamPast('the lion and the ambience alone again', lionClicked + PREVIEW_AND_AFTER);
-  if (!whole)
-    return {lionClicked, stopped: lionClicked};
   await page.click(cell(1).x, cell(1).y);
   await page.doubleClick(400, 140);
   await page.settle();
@@ -201,21 +204,22 @@ async function playRoad(page, whole) {
   await page.click(88, 35);  // Ferma
   const stopped = await page.tapLength();
   await streamPast('the ambience alone again', stopped + PREVIEW_AND_AFTER);
-  return {lionClicked, stopped};
+  return lionClicked;
 }
 
-// Every frame the browser outputs is the mixer's stream: at 11025 Hz each sample once, at the
-// browser's own rate each sample held for its frames (the browser refusing the mixer's rate).
+// Every frame the browser outputs is the mixer's stream, from one worklet: at 11025 Hz each
+// sample once, at the browser's own rate each sample held for its frames (the browser refusing
+// the mixer's rate).
 function soundTests(engine) {
   const shared = sharedBrowser(engine, {ownAutoplay: true});
-  for (const c of [{rate: 'at 11025 Hz', ownRate: false, whole: true},
-                   {rate: 'at the browser\'s own rate', ownRate: true, whole: false}]) {
-    test(`${c.rate} the output is the mixer's stream sample for sample, with no silent quantum`, async (t) => {
+  for (const c of [{rate: 'at 11025 Hz', ownRate: false},
+                   {rate: 'at the browser\'s own rate', ownRate: true}]) {
+    test(`${c.rate} the output is the mixer's stream sample for sample, with no silent quantum`, async () => {
       const site = await s.serve(s.SITE, {pageScript: pageScript({ownRate: c.ownRate})});
       try {
         await shared.withPage(async (page) => {
           await openAndStart(page, site.origin);
-          const {lionClicked, stopped} = await playRoad(page, c.whole);
+          const lionClicked = await playRoad(page);
           const tap = await page.tap();
           const output = await readOutput(page.read);
           const rate = await page.read('window.quorvelOutputContext.sampleRate');
@@ -223,32 +227,14 @@ function soundTests(engine) {
           assert.ok(s.previewStart(tap.subarray(0, lionClicked + PREVIEW_AND_AFTER),
                                    s.wavSamples('MARE.WAV'), s.wavSamples('LION.WAV'), lionClicked) >= 0,
                     'the stream: the ambience looping, the lion from its first sample');
+          assert.strictEqual(await page.read('window.quorvelScriptNode === true'), false,
+                             'no script node on a secure address');
           const {followed, departures} = followExactly(output, tap, 11025 / rate);
-          const scriptNode = await page.read('window.quorvelScriptNode === true');
-          noErrors(page);
-          // The page that mixes in a script node hands the ambience to a native loop node while
-          // it plays alone, and takes it back for a preview or the score: the departures are
-          // those hand-overs (and, where the page was late, the script node's own), and at
-          // another rate the loop node's resampling; the mixer in a worklet does without them.
-          if (departures.length && scriptNode) {
-            // At 11025 Hz each hand-over moves the stream by whole frames, which the output
-            // follows to its end.
-            if (!c.ownRate) {
-              assert.ok(departures.every((d) => d.moved !== null),
-                        `the output goes on as the stream after each departure: ${JSON.stringify(departures)}`);
-              assert.ok(followed > stopped, `${followed} frames the stream, of ${tap.length}`);
-            }
-            const where = departures.map((d) => (d.moved === null
-              ? `${d.seconds} s (never again in place)`
-              : `${d.seconds} s (${d.frames} frames${d.silent ? ' silent' : ''}, moved ${d.moved})`));
-            t.todo(`the script node's hand-overs with the loop node${c.ownRate ? ', which resamples' : ''}: ` +
-                   `the output leaves the stream at ${where.join(', ')}`);
-            return;
-          }
           assert.deepStrictEqual(departures, [], 'every frame the stream in place');
           const played = output.length - output.findIndex((v) => v !== 0);
           assert.ok(followed >= Math.min(played, tap.length / (11025 / rate)) - 2 * rate,
                     `${followed} frames the stream in place, of ${played}`);
+          noErrors(page);
         });
       } finally {
         site.server.close();
