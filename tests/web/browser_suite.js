@@ -243,4 +243,37 @@ function soundTests(engine) {
   }
 }
 
-module.exports = {pageTests, soundTests};
+// With no sound device the page runs silent: a click on the overlay gives the page to the
+// program, whose picks and recordings are the desktop's.
+function noSoundDeviceTests(engine) {
+  const shared = sharedBrowser(engine, {ownAutoplay: true, soundDevice: false});
+  test('with no sound device a click on the overlay starts the program, silent, recording exactly',
+       async () => {
+         const CAT = cell(2);
+         const expected = s.referenceRecordings('3', [...s.desktop.click(CAT.x, CAT.y),
+                                                      ...s.desktop.doubleClick(400, 140),
+                                                      ...s.desktop.click(RECORD.x, RECORD.y)]);
+         await shared.withPage(async (page) => {
+           await page.open(shared.site.origin, '?scene=3&tap=1');
+           await page.until('the overlay', '!document.getElementById(\'overlay\').hidden');
+           await clickOverlay(page);
+           await page.until('the page given to the program',
+                            'document.getElementById(\'overlay\').hidden');
+           const empty = s.slot0Row(await page.canvas());
+           await page.click(CAT.x, CAT.y);
+           await page.settle();
+           await page.doubleClick(400, 140);
+           await page.settle();
+           assert.notStrictEqual(s.slot0Row(await page.canvas()), empty, 'the cat in slot 0');
+           const d = await record(page, 'the recording');
+           assert.strictEqual(d.name, 'QUORVEL0.WAV');
+           assert.ok(d.bytes.equals(expected['QUORVEL0.WAV']), 'the recording as on the desktop');
+           const heard = '[window.quorvelSoundStarted === true, window.quorvelSoundTap.length]';
+           assert.deepStrictEqual(await page.read(heard), [false, 0],
+                                  'no sound started, nothing mixed');
+           noErrors(page);
+         });
+       });
+}
+
+module.exports = {pageTests, soundTests, noSoundDeviceTests};

@@ -125,6 +125,18 @@ async function soundServerFor(browser) {
   return sound;
 }
 
+// No sound device at all: a sound server's address where none answers, and a sound library with
+// no device of its own (its settings an empty file).
+function noSoundDevice() {
+  const dir = s.scratch('no-sound');
+  const none = path.join(dir, 'asound.conf');
+  fs.writeFileSync(none, '');
+  return {
+    env: {PULSE_SERVER: `unix:${path.join(dir, 'native')}`, ALSA_CONFIG_PATH: none},
+    close: () => fs.rmSync(dir, {recursive: true, force: true}),
+  };
+}
+
 // Files the browser has finished downloading into the folder, by name, oldest first.
 function finishedDownloads(folder) {
   return fs.readdirSync(folder)
@@ -136,7 +148,7 @@ function finishedDownloads(folder) {
 
 // ---- Firefox ESR
 
-async function firefox({ownAutoplay = false, microphone = false} = {}) {
+async function firefox({ownAutoplay = false, microphone = false, soundDevice = true} = {}) {
   const executable = onPath('firefox-esr') || onPath('firefox');
   if (!executable)
     skip('Firefox', 'firefox-esr is not installed');
@@ -146,7 +158,7 @@ async function firefox({ownAutoplay = false, microphone = false} = {}) {
   } catch (e) {
     skip('Firefox', 'puppeteer-core is missing (npm ci in tests/web)');
   }
-  const sound = await soundServerFor('Firefox');
+  const sound = soundDevice ? await soundServerFor('Firefox') : noSoundDevice();
   const downloads = s.scratch('firefox-downloads');
   const prefs = {
     'browser.download.folderList': 2,

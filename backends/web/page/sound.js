@@ -45,6 +45,11 @@ function settle(state, sample) {
 // finger's or a pointer's release, a click, a key), so each of them tries again; the one on
 // the overlay (or a key while it shows) is the overlay's, not the program's.
 const SOUND_GESTURES = ['pointerup', 'touchend', 'click', 'keydown'];
+// A browser with no sound device to play on (Firefox without a sound server) never starts the
+// output, not even after a gesture it lets play: this long after such a gesture the overlay
+// gives the page to the program, which runs silent, as where there is no sound at all. (Should
+// the output start after all, it plays from then on.)
+const SOUND_START_MS = 3000;
 
 // tap: whether the page keeps the mixer's stream for tests (?tap=1); silent(): the page has no
 // way to play on a secure address.
@@ -252,15 +257,19 @@ function createSound({overlay, tap, silent}) {
   }
 
   const soundHeld = () => Boolean(output) && output.context.state !== 'running';
+  let startWait = null;      // the wait after a gesture for the output to start
+  let noOutput = false;      // that wait ran out: the overlay no longer waits for it
 
   function showOverlay() {
-    const holding = soundHeld();
+    if (output && !soundHeld())
+      noOutput = false;  // it runs: a later hold of the sound waits for a gesture again
+    const holding = soundHeld() && !noOutput;
     if (holding === overlay.hidden) {
       overlay.hidden = !holding;
       if (holding)
         overlay.focus();
     }
-    if (output && !holding)
+    if (output && !soundHeld())
       window.quorvelSoundStarted = true;
   }
 
@@ -269,8 +278,16 @@ function createSound({overlay, tap, silent}) {
       e.preventDefault();
       e.stopPropagation();
     }
-    if (soundHeld())
-      output.context.resume().then(showOverlay, showOverlay);
+    if (!soundHeld())
+      return;
+    output.context.resume().then(showOverlay, showOverlay);
+    if (!overlay.hidden && !startWait && (navigator.userActivation?.isActive ?? true)) {
+      startWait = setTimeout(() => {
+        startWait = null;
+        noOutput = soundHeld();
+        showOverlay();
+      }, SOUND_START_MS);
+    }
   }
 
   for (const type of SOUND_GESTURES)
@@ -279,6 +296,8 @@ function createSound({overlay, tap, silent}) {
 
   function closeSound() {
     openLater = null;
+    clearTimeout(startWait);
+    startWait = null;
     held = false;
     waiting.length = 0;
     if (!output)
