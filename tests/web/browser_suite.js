@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's main tests as they run in Firefox ESR and WebKitGTK beside Chromium: the road by
-// mouse with its downloads byte for byte the desktop's recordings, the offline copy after one
+// mouse with its downloads byte for byte the desktop's recordings (and, where asked, the road by
+// keyboard alone through the driver's keys), the offline copy after one
 // visit, the class-sound box with the browser's fake microphone where it has one, and the sound
 // it outputs against the mixer's stream. Each browser's files call these with its name.
 'use strict';
@@ -10,7 +11,7 @@ const assert = require('node:assert');
 const s = require('./support');
 const {keptFor} = require('./site_builds');
 const {sharedBrowser} = require('./browsers');
-const {cell, RECORD, MOUSE_ROAD, desktopMessages} = require('./road_of_use');
+const {cell, RECORD, MOUSE_ROAD, KEY_ROAD, VK, desktopMessages, desktopKeys} = require('./road_of_use');
 const box = require('./class_sound_box');
 const {pageScript, readOutput, followExactly} = require('./output_recorder');
 
@@ -42,8 +43,40 @@ const CACHED = `(async () => {
   return found;
 })()`;
 
-function pageTests(engine, {microphone = false} = {}) {
+// The document's focus is on one of the program's items over the canvas: its name, or null.
+const FOCUSED_ITEM = `document.activeElement.closest('#items') &&
+    document.activeElement.getAttribute('aria-label')`;
+
+function pageTests(engine, {microphone = false, keyboard = false} = {}) {
   const shared = sharedBrowser(engine, {microphone});
+
+  if (keyboard) {
+    test('by keyboard alone: the road downloads the desktop\'s recording of the same keys',
+         async () => {
+           const expected = s.referenceRecordings('2', desktopKeys([...KEY_ROAD,
+                                                                    ['Space', VK.space, 0]]));
+           await shared.withPage(async (page) => {
+             await page.open(shared.site.origin, '?scene=2');
+             await page.settle();
+             for (const [key] of KEY_ROAD) {
+               if (key === 'Tab' && !await page.read(FOCUSED_ITEM)) {
+                 // From outside the items, past the page's own buttons to the palette.
+                 for (let i = 0; i < 8 && !await page.read(FOCUSED_ITEM); ++i)
+                   await page.press('Tab');
+                 assert.strictEqual(await page.read(FOCUSED_ITEM), 'Uccellino');
+               } else {
+                 await page.press(key);
+               }
+               await page.settle();
+             }
+             assert.strictEqual(await page.read(FOCUSED_ITEM), 'Registra');
+             const recording = await page.download(() => page.press('Space'), 'the recording');
+             assert.strictEqual(recording.name, 'QUORVEL0.WAV');
+             assert.ok(recording.bytes.equals(expected['QUORVEL0.WAV']), 'the desktop\'s recording');
+             noErrors(page);
+           });
+         });
+  }
 
   test('by mouse: each Record downloads the desktop\'s recording, numbering goes on after a reload',
        async () => {

@@ -229,12 +229,15 @@ async function firefox({ownAutoplay = false, microphone = false, soundDevice = t
   };
 }
 
+// Keys as "Control+Shift+ArrowRight": the modifiers held down around the last one (Space by
+// its character, which is how the BiDi driver knows it).
 async function pressKeys(keyboard, keys) {
-  const [modifier, key] = keys.includes('+') ? keys.split('+') : [null, keys];
-  if (modifier)
+  const modifiers = keys.split('+');
+  const key = modifiers.pop();
+  for (const modifier of modifiers)
     await keyboard.down(modifier);
-  await keyboard.press(key);
-  if (modifier)
+  await keyboard.press(key === 'Space' ? ' ' : key);
+  for (const modifier of modifiers.reverse())
     await keyboard.up(modifier);
 }
 

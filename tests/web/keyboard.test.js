@@ -10,29 +10,9 @@
 const {test} = require('node:test');
 const assert = require('node:assert');
 const s = require('./support');
+const {KEY_ROAD: ROAD, VK, desktopKeys} = require('./road_of_use');
 
 const shared = s.browserAndSite();
-
-// The framework's key codes and flags (framework/messages.h).
-const VK = {tab: 0x09, space: 0x20, home: 0x24, left: 0x25, right: 0x27, down: 0x28, add: 0x6B,
-            subtract: 0x6D};
-const KEY_CONTROL = 0x2, KEY_SHIFT = 0x4;
-
-// The road: each step the page's key and the desktop's code and flags.
-const ROAD = [
-  ['Tab', VK.tab, 0], ['ArrowDown', VK.down, 0], ['Home', VK.home, 0], ['ArrowRight', VK.right, 0],
-  ['Space', VK.space, 0],                                       // pick Cane
-  ['Tab', VK.tab, 0], ['ArrowDown', VK.down, 0], ['Space', VK.space, 0],  // into track 2
-  ['Shift+ArrowRight', VK.right, KEY_SHIFT], ['Shift+ArrowRight', VK.right, KEY_SHIFT],
-  ['Control+Shift+ArrowRight', VK.right, KEY_SHIFT | KEY_CONTROL],
-  ['Equal', VK.add, 0], ['Shift+Equal', VK.add, KEY_SHIFT], ['Minus', VK.subtract, 0],
-  ['Control+z', 'Z'.charCodeAt(0), KEY_CONTROL],                // takes the - back
-  ['Tab', VK.tab, 0], ['ArrowRight', VK.right, 0], ['ArrowRight', VK.right, 0],
-];
-
-function desktopKeys(road) {
-  return road.flatMap(([, code, flags]) => [`key ${code} 0 ${flags}`, `keyup ${code} 0 ${flags}`]);
-}
 
 const axePath = () => {
   try {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The road of use by mouse that the page's tests walk in every browser, and the messages the
+// The roads of use by mouse and by keyboard that the page's tests walk, and the messages the
 // desktop program gets for the same gestures, to record what the page must download.
 'use strict';
 
@@ -20,6 +20,30 @@ const MOUSE_ROAD = [
   ['rightClick', {x: 600, y: 165}],
 ];
 
+// The framework's key codes and flags (framework/messages.h).
+const VK = {tab: 0x09, space: 0x20, home: 0x24, left: 0x25, right: 0x27, down: 0x28, add: 0x6B,
+            subtract: 0x6D};
+const KEY_CONTROL = 0x2, KEY_SHIFT = 0x4;
+
+// The road by keyboard alone: each step the page's key and the desktop's code and flags. It
+// picks Cane, places it on track 2, moves and stretches it, takes a step back and goes to
+// Registra.
+const KEY_ROAD = [
+  ['Tab', VK.tab, 0], ['ArrowDown', VK.down, 0], ['Home', VK.home, 0], ['ArrowRight', VK.right, 0],
+  ['Space', VK.space, 0],                                       // pick Cane
+  ['Tab', VK.tab, 0], ['ArrowDown', VK.down, 0], ['Space', VK.space, 0],  // into track 2
+  ['Shift+ArrowRight', VK.right, KEY_SHIFT], ['Shift+ArrowRight', VK.right, KEY_SHIFT],
+  ['Control+Shift+ArrowRight', VK.right, KEY_SHIFT | KEY_CONTROL],
+  ['Equal', VK.add, 0], ['Shift+Equal', VK.add, KEY_SHIFT], ['Minus', VK.subtract, 0],
+  ['Control+z', 'Z'.charCodeAt(0), KEY_CONTROL],                // takes the - back
+  ['Tab', VK.tab, 0], ['ArrowRight', VK.right, 0], ['ArrowRight', VK.right, 0],
+];
+
+// The desktop's key messages for a road's keys, each pressed and released.
+function desktopKeys(road) {
+  return road.flatMap(([, code, flags]) => [`key ${code} 0 ${flags}`, `keyup ${code} 0 ${flags}`]);
+}
+
 // The messages the desktop program gets for a road, then for Record.
 function desktopMessages(road, records) {
   const messages = [];
@@ -34,4 +58,4 @@ function desktopMessages(road, records) {
   return messages;
 }
 
-module.exports = {cell, RECORD, MOUSE_ROAD, desktopMessages};
+module.exports = {cell, RECORD, MOUSE_ROAD, KEY_ROAD, VK, desktopMessages, desktopKeys};
