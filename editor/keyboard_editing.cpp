@@ -46,9 +46,16 @@ std::pair<std::string, std::string> CaptionAndShortcut(const CControl& button) {
     return {caption.text, caption.key ? std::string("Alt+") + caption.key : std::string()};
 }
 
+// The score's own shortcut: Alt+S, wherever the focus is, as the strip's Alt letters; one press
+// one toggle.
+constexpr CShortcut SCORE_SHORTCUTS[] = {
+    {WM_KEYDOWN, 'S', KEY_ALT, ID_AMBIENCE, false},
+};
+
 }  // namespace
 
 void CScoreDlg::SetUpKeyboard() {
+    SetShortcuts(SCORE_SHORTCUTS);
     std::vector<CFocusGroup> groups(3);
     for (std::int32_t i = 0; i < EFFECT_COUNT; ++i)
         groups[0].items.push_back(ITEM_EFFECT + static_cast<std::uint32_t>(i));
@@ -193,11 +200,6 @@ void CScoreDlg::OnKeyDown(std::uint32_t key, std::uint32_t flags) {
     const std::uint32_t item = KeyboardFocus().Focused();
     const std::uint32_t modifiers = flags & MODIFIERS;
     const bool held = (flags & KEY_REPEAT) != 0;
-    // Wherever the focus is, as the strip's Alt letters.
-    if (key == 'S' && modifiers == KEY_ALT && !held) {
-        OnAmbience();
-        return;
-    }
     if (IsItemIn(item, ITEM_SLOT, SLOT_COUNT)) {
         const auto s = static_cast<std::int32_t>(item - ITEM_SLOT);
         if ((key == VK_LEFT || key == VK_RIGHT) &&

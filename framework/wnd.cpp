@@ -13,17 +13,9 @@ namespace {
 
 CWinApp* g_app = nullptr;  // the one application object, registered by its constructor
 
-// The dialog's shortcuts: a key with exactly these modifiers, or a tap of that many fingers,
-// and the command it sends. They alone act on a key's automatic repeats, so that holding the
-// key goes on undoing or redoing.
-struct Shortcut {
-    std::uint32_t message;    // WM_KEYDOWN or WM_TOUCHTAP
-    std::uint32_t key;        // the key, or the number of fingers
-    std::uint32_t modifiers;  // of a key
-    std::uint16_t command;
-};
+// Every dialog's shortcuts; holding Ctrl+Z or Ctrl+Y goes on undoing or redoing.
 constexpr std::uint32_t MODIFIER_FLAGS = KEY_ALT | KEY_CONTROL | KEY_SHIFT;
-constexpr Shortcut SHORTCUTS[] = {
+constexpr CShortcut SHORTCUTS[] = {
     // Ends the program also in kiosk, where Enter, Esc and Exit do not: a key no child presses
     // by accident.
     {WM_KEYDOWN, 'Q', KEY_CONTROL | KEY_ALT, IDCANCEL},
@@ -34,10 +26,11 @@ constexpr Shortcut SHORTCUTS[] = {
     {WM_TOUCHTAP, 3, 0, ID_EDIT_REDO},
 };
 
-const Shortcut* FindShortcut(const CMessage& m) {
-    for (const Shortcut& s : SHORTCUTS)
+const CShortcut* FindShortcut(std::span<const CShortcut> shortcuts, const CMessage& m) {
+    for (const CShortcut& s : shortcuts)
         if (s.message == m.message && s.key == m.key &&
-            (m.message != WM_KEYDOWN || s.modifiers == (m.keyFlags & MODIFIER_FLAGS)))
+            (m.message != WM_KEYDOWN || s.modifiers == (m.keyFlags & MODIFIER_FLAGS)) &&
+            (s.repeats || !(m.keyFlags & KEY_REPEAT)))
             return &s;
     return nullptr;
 }
@@ -407,7 +400,10 @@ void CDialog::DefaultHandling(const CMessage& message) {
 
 bool CDialog::TranslateKey(const CMessage& key, CMessage& command) const {
     command = {.message = WM_COMMAND};
-    if (const Shortcut* shortcut = FindShortcut(key)) {
+    const CShortcut* shortcut = FindShortcut(SHORTCUTS, key);
+    if (!shortcut)
+        shortcut = FindShortcut(m_shortcuts, key);
+    if (shortcut) {
         command.commandId = shortcut->command;
         return true;
     }

@@ -145,6 +145,16 @@ private:
 
 class CDataExchange {};
 
+// A dialog's shortcut: a key with exactly these modifiers, or a tap of that many fingers, and
+// the command it sends. Those that repeat act on a key's automatic repeats too.
+struct CShortcut {
+    std::uint32_t message;    // WM_KEYDOWN or WM_TOUCHTAP
+    std::uint32_t key;        // the key, or the number of fingers
+    std::uint32_t modifiers;  // of a key
+    std::uint16_t command;
+    bool repeats = true;
+};
+
 class CDialog : public CWnd {
 public:
     CDialog(std::uint16_t templateId, CWnd* parent);
@@ -215,6 +225,10 @@ public:
     CKeyboardFocus& KeyboardFocus() { return m_focus; }
     // WM_FRAME at the display's pace while on (CBackend::RequestFrames).
     void RequestFrames(bool on);
+    // The derived dialog's own shortcuts, beside every dialog's (Ctrl+Z, Ctrl+Y, Ctrl+Alt+Q, the
+    // taps of two and three fingers); they act wherever the keyboard's focus is. The table must
+    // outlive the dialog.
+    void SetShortcuts(std::span<const CShortcut> shortcuts) { m_shortcuts = shortcuts; }
     // The box open over the dialog, which describes its own items; null when there is none.
     void SetOpenBox(CModalBox* box) { m_openBox = box; }
     CModalBox* OpenBox() const { return m_openBox; }
@@ -259,6 +273,7 @@ private:
     bool m_itemsPublished = false;
     std::vector<std::string> m_announcements;
     CModalBox* m_openBox = nullptr;
+    std::span<const CShortcut> m_shortcuts;
     CKeyboardFocus m_focus;
     CFocusRing m_ring{*this};
 };
