@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view YES[] = {"sì", "si", "yes", "true", "1", "on"};
-constexpr std::string_view NO[] = {"no", "false", "0", "off"};
-
 // The switches: their name in the files, which is also the program's flag without "--".
 struct Switch {
     std::string_view name;
@@ -57,10 +54,10 @@ std::string Lower(std::string_view text) {
 
 std::optional<bool> ParseSwitch(std::string_view value) {
     const std::string lower = Lower(value);
-    for (std::string_view yes : YES)
+    for (std::string_view yes : SWITCH_ON_WORDS)
         if (lower == yes)
             return true;
-    for (std::string_view no : NO)
+    for (std::string_view no : SWITCH_OFF_WORDS)
         if (lower == no)
             return false;
     return std::nullopt;

@@ -16,6 +16,11 @@ namespace launcher {
 // No settings file (nor user-dirs) is read further: past this, one problem names the rest.
 constexpr std::size_t SETTINGS_FILE_LIMIT = 64 * 1024;
 
+// The words a switch takes in the settings' files (and in the page's settings.json), in any
+// case: those that turn it on, then those that turn it off.
+inline constexpr std::string_view SWITCH_ON_WORDS[] = {"sì", "si", "yes", "true", "1", "on"};
+inline constexpr std::string_view SWITCH_OFF_WORDS[] = {"no", "false", "0", "off"};
+
 struct Settings {
     std::string folder;                // empty: Quorvel in the music folder
     std::optional<std::string> scene;  // "1" to "5": the scene a plain start opens

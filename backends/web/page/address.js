@@ -75,12 +75,12 @@ async function loadSchoolSettings() {
   }
 }
 
-// The words of the settings files for a switch, which settings.json takes as well as true and
-// false.
-const SWITCH_WORDS = {
-  sì: '1', si: '1', yes: '1', true: '1', 1: '1', on: '1',
-  no: '0', false: '0', 0: '0', off: '0',
-};
+// The words of the settings files for a switch (program_options.js), which settings.json takes
+// as well as true and false.
+const SWITCH_WORDS = Object.fromEntries([
+  ...SWITCH_ON_WORDS.map((word) => [word, '1']),
+  ...SWITCH_OFF_WORDS.map((word) => [word, '0']),
+]);
 
 // The address's values over the school's, as programArguments reads them: a switch as 1 or 0.
 // The school's "obbligatorio": {...} wins over the address, as [obbligatorio] in /etc does on the
