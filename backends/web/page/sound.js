@@ -40,6 +40,28 @@ function settle(state, sample) {
   state.anchor = Math.max(state.anchor, sample);
 }
 
+// How far the output's timestamp may stray beyond the delay the context reports and still be
+// believed: some contexts' are hundreds of milliseconds off, ahead of what has been rendered or
+// far behind it, and stay so.
+const STAMP_SLACK = 0.1;
+
+// The context's time of the sample heard at `now` (the page's performance.now()): the output's
+// timestamp moved on (or back) to now, where it lies near the context's own reckoning;
+// otherwise that reckoning, the frames the worklet has rendered (the context's currentTime) less
+// the output's delay as the context reports it.
+function heardTime(context, now) {
+  const delay = (context.baseLatency || 0) + (context.outputLatency || 0);
+  const reckoned = Math.max(0, context.currentTime - delay);
+  const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+  if (!stamp || !(stamp.contextTime > 0))
+    return reckoned;
+  const heard = stamp.contextTime + (now - stamp.performanceTime) / 1000;
+  const behind = context.currentTime - heard;
+  if (behind < -STAMP_SLACK || behind > delay + STAMP_SLACK)
+    return reckoned;
+  return Math.max(0, Math.min(heard, context.currentTime));
+}
+
 // Where the browser holds the sound until a gesture, the overlay covers the page, with the
 // focus, until the sound actually runs. The browser counts a gesture only at some events (a
 // finger's or a pointer's release, a click, a key), so each of them tries again; the one on
@@ -88,19 +110,6 @@ function createSound({overlay, tap, silent}) {
       return 0;
     const {context} = output;
     return Math.max(0, Math.floor((time * context.sampleRate - output.zero) * output.step));
-  }
-
-  // The context's time of the sample being heard now: its own reckoning of the output's delay.
-  // The output's timestamp is the sample heard at its own moment, which may be a little before
-  // or after now: moved on (or back) to now.
-  function heardTime() {
-    const {context} = output;
-    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-    if (stamp && stamp.contextTime > 0) {
-      const since = (performance.now() - stamp.performanceTime) / 1000;
-      return Math.max(0, Math.min(context.currentTime, stamp.contextTime + since));
-    }
-    return Math.max(0, context.currentTime - (context.outputLatency || 0) - context.baseLatency);
   }
 
   function send(b) {
@@ -170,7 +179,7 @@ function createSound({overlay, tap, silent}) {
       return null;
     if (!output)
       return [state.position, state.position];
-    return [positionAt(state, sampleAt(heardTime())),
+    return [positionAt(state, sampleAt(heardTime(output.context, performance.now()))),
             positionAt(state, sampleAt(output.context.currentTime))];
   }
 

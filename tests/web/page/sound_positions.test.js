@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's copy of a buffer's state, which answers the program's audio clock between the
-// worklet's reports: the mixer's rule for where a buffer is at a sample of the stream.
+// worklet's reports: the mixer's rule for where a buffer is at a sample of the stream, and the
+// moment of the stream being heard, from the output's timestamp where it can be believed.
 'use strict';
 
 const {test} = require('node:test');
 const assert = require('node:assert');
 const {loadPageModule} = require('./load_page_module');
 
-const {positionAt, settle} = loadPageModule('sound', ['positionAt', 'settle']);
+const {positionAt, settle, heardTime} =
+    loadPageModule('sound', ['positionAt', 'settle', 'heardTime']);
 
 const buffer = (state) => ({size: 100, position: 10, anchor: 1000, playing: true, looping: false,
                             ...state});
@@ -36,4 +38,26 @@ test('moved on to a sample, a buffer played once to its end has stopped there', 
   const early = buffer({});
   settle(early, 900);
   assert.deepStrictEqual({...early}, buffer({}));
+});
+
+test('the moment heard: the output\'s timestamp where it is near the context\'s reckoning', () => {
+  // Rendered to 10 s, the output 40 ms behind as the context reports it, asked at 5000 ms of the
+  // page's clock.
+  const context = (stamp, latencies = {baseLatency: 0.01, outputLatency: 0.03}) => ({
+    currentTime: 10, ...latencies,
+    getOutputTimestamp: stamp === undefined ? undefined : () => stamp,
+  });
+  const stamp = (contextTime, performanceTime = 5000) => context({contextTime, performanceTime});
+  const cases = [
+    ['the timestamp moved on to now', stamp(9.97, 4990), 9.98],
+    ['the timestamp a little ahead of the render clock', stamp(10.02), 10],
+    ['the timestamp 300 ms ahead', stamp(10.3), 9.96],
+    ['the timestamp 300 ms behind', stamp(9.66), 9.96],
+    ['its page time on another clock', stamp(9.96, 4500), 9.96],
+    ['no timestamp yet', stamp(0, 0), 9.96],
+    ['no timestamps at all', context(undefined), 9.96],
+    ['no output latency known', context(undefined, {baseLatency: 0.01}), 9.99],
+  ];
+  for (const [what, c, heard] of cases)
+    assert.ok(Math.abs(heardTime(c, 5000) - heard) < 1e-9, `${what}: ${heardTime(c, 5000)}`);
 });
