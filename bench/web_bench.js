@@ -3,7 +3,8 @@
 // that scripts/bench puts them in its one table: the page's load to its first frame against
 // the desktop program's start to its first frame, the bytes a first visit fetches before its
 // first frame, that first frame on a school's slow line, the code shipped, the CPU of an idle
-// tab with the ambience playing against a bare <audio loop> of the same WAV, a finger's tap on
+// tab with the ambience playing against a bare <audio loop> of the same WAV and against a bare
+// AudioWorklet (in Chromium and in Firefox ESR, the second read from /proc), a finger's tap on
 // the palette to the preview's first sample at the graph's output against a bare Web Audio
 // page's tap to its buffer's, unthrottled and with the CPU four times slower, and the main
 // thread's time for a frame of the moving playhead at factor 2 and the line's distance from the
@@ -72,7 +73,31 @@ async function processCpu(cdp) {
   const {processInfo} = await cdp.send('SystemInfo.getProcessInfo');
   const sum = (types) => processInfo.filter((p) => !types || types.includes(p.type))
                              .reduce((t, p) => t + p.cpuTime, 0);
-  return {all: sum(null), tab: sum(['renderer'])};
+  // The renderers' worklet threads from /proc, in the same ms: where the process() calls run.
+  const worklet = processInfo.filter((p) => p.type === 'renderer').reduce((t, p) => {
+    const tasks = `/proc/${p.id}/task`;
+    for (const thread of fs.existsSync(tasks) ? fs.readdirSync(tasks) : []) {
+      try {
+        const task = `${tasks}/${thread}`;
+        if (fs.readFileSync(`${task}/comm`, 'utf8').startsWith('Realtime AudioW'))
+          t += procTicksMs(fs.readFileSync(`${task}/stat`, 'utf8'));
+      } catch (e) {
+        // (a thread that ended meanwhile)
+      }
+    }
+    return t;
+  }, 0);
+  return {all: sum(null), tab: sum(['renderer']), worklet: worklet / 1000};
+}
+
+// A /proc stat line's fields after the name, which may hold spaces: [state, parent, ...].
+const statFields = (stat) => stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+
+// The user and system time in a /proc stat line, in ms.
+function procTicksMs(stat) {
+  const TICK_MS = 10;  // the kernel's USER_HZ
+  const fields = statFields(stat);
+  return (Number(fields[11]) + Number(fields[12])) * TICK_MS;
 }
 
 // The CPU times the browser gives move in steps of 10 ms: over 20 s a step is 0.05 % of a core,
@@ -89,13 +114,14 @@ async function idlePercent(browser, open) {
     const before = await processCpu(cdp), start = Date.now();
     await page.waitForTimeout(IDLE_MS);
     const after = await processCpu(cdp), seconds = (Date.now() - start) / 1000;
-    return {tab: (after.tab - before.tab) / seconds * 100, all: (after.all - before.all) / seconds * 100};
+    const percent = (key) => (after[key] - before[key]) / seconds * 100;
+    return {tab: percent('tab'), all: percent('all'), worklet: percent('worklet')};
   } finally {
     await context.close();
   }
 }
 
-const BARE_WORKLET_PAGE = `<!doctype html><script>
+const BARE_WORKLET_SCRIPT = `
 const context = new AudioContext({sampleRate: 11025});
 const code = "registerProcessor('constant', class extends AudioWorkletProcessor {" +
     "process(inputs, outputs) { outputs[0][0].fill(0.01); return true; } });";
@@ -104,7 +130,8 @@ context.audioWorklet.addModule(URL.createObjectURL(new Blob([code], {type: 'text
       new AudioWorkletNode(context, 'constant').connect(context.destination);
       window.playing = true;
     });
-</script>`;
+`;
+const BARE_WORKLET_PAGE = `<!doctype html><script>${BARE_WORKLET_SCRIPT}</script>`;
 
 // An idle tab with its ambience playing, side by side with a bare page that loops the same WAV
 // in an <audio loop> element, one after the other in the same browser.
@@ -128,13 +155,144 @@ async function idleCpu(browser, origin) {
     await page.waitForFunction(() => window.playing === true, null, {timeout: s.DEADLINE});
     return page;
   });
-  return figure('BM_WebIdleCpu', IDLE_MS,
-                {tab_cpu_percent_of_a_core: quorvel.tab, bare_audio_percent_of_a_core: bare.tab,
-                 ratio_to_bare_audio: quorvel.tab / Math.max(bare.tab, 0.01),
-                 bare_worklet_percent_of_a_core: worklet.tab,
-                 ratio_to_bare_worklet: quorvel.tab / Math.max(worklet.tab, 0.01),
-                 browser_cpu_percent_of_a_core: quorvel.all},
-                'ratio_to_bare_audio <= 1.5');
+  return idleFigures('BM_WebIdleCpu', 'tab', quorvel.tab, bare.tab, worklet.tab,
+                     {browser_cpu_percent_of_a_core: quorvel.all,
+                      worklet_thread_percent_of_a_core: quorvel.worklet,
+                      bare_worklet_thread_percent_of_a_core: worklet.worklet});
+}
+
+// Why the page cannot come within 1.5 x of <audio loop> with a worklet, as scripts/bench says.
+const idleNote = (floor) => `a bare AudioWorklet that only plays a constant costs ${
+  floor.toFixed(1)} x an <audio loop> page (it wakes the audio thread every 128-frame quantum, ` +
+    'where the element plays from a long buffer of its own): 1.5 x <audio loop> is out of a ' +
+    'worklet\'s reach, and the page is held to 1.5 x the bare worklet';
+
+// An idle page's percent of a core (`what`: whose time it is) against <audio loop> and against
+// the bare worklet: the same figures under each goal, the first explained where a bare worklet
+// alone misses it.
+function idleFigures(name, what, quorvel, bare, worklet, extra) {
+  const counters = {[`${what}_cpu_percent_of_a_core`]: quorvel, bare_audio_percent_of_a_core: bare,
+                    ratio_to_bare_audio: quorvel / Math.max(bare, 0.01),
+                    bare_worklet_percent_of_a_core: worklet,
+                    ratio_to_bare_worklet: quorvel / Math.max(worklet, 0.01),
+                    bare_worklet_ratio_to_bare_audio: worklet / Math.max(bare, 0.01), ...extra};
+  const against = figure(name, IDLE_MS, counters, 'ratio_to_bare_audio <= 1.5');
+  if (counters.bare_worklet_ratio_to_bare_audio > 1.5)
+    against.note = idleNote(counters.bare_worklet_ratio_to_bare_audio);
+  return [against,
+          figure(`${name}/against_bare_worklet`, IDLE_MS, counters,
+                 'ratio_to_bare_worklet <= 1.5')];
+}
+
+// ---- the idle tab in Firefox ESR, its CPU time read from /proc
+
+// The CPU time in ms of process `root` and all below it, and of those among them that are tabs'
+// content processes.
+function treeCpu(root) {
+  const all = [];
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      // (A process from Firefox's fork server has its words in one, apart with spaces.)
+      const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').replace(/\0/g, ' ').trim();
+      all.push({pid: Number(pid), parent: Number(statFields(stat)[1]),
+                ms: procTicksMs(stat),
+                tab: / -contentproc /.test(line) && / tab$/.test(line)});
+    } catch (e) {
+      // (a process that ended meanwhile)
+    }
+  }
+  const tree = new Set([root]);
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const p of all)
+      if (!tree.has(p.pid) && tree.has(p.parent)) {
+        tree.add(p.pid);
+        grown = true;
+      }
+  }
+  const mine = all.filter((p) => tree.has(p.pid));
+  const sum = (ps) => ps.reduce((t, p) => t + p.ms, 0);
+  return {all: sum(mine), tab: sum(mine.filter((p) => p.tab))};
+}
+
+// Percent of a core over IDLE_MS of a page that open(page) makes, in a Firefox of its own.
+async function firefoxIdlePercent(firefox, open) {
+  const raw = await firefox.newPage();
+  try {
+    await open(raw);
+    await new Promise((r) => setTimeout(r, 2000));  // past the start
+    const before = treeCpu(firefox.pid), start = Date.now();
+    await new Promise((r) => setTimeout(r, IDLE_MS));
+    const after = treeCpu(firefox.pid), seconds = (Date.now() - start) / 1000;
+    const percent = (ms) => ms / seconds / 10;
+    return {tab: percent(after.tab - before.tab), all: percent(after.all - before.all)};
+  } finally {
+    await raw.close();
+  }
+}
+
+// The three pages of idleCpu in Firefox ESR, driven as the tests drive it. Its sound goes to a
+// sound server of the tests' own, and its Web Audio is mixed in its main process as well as the
+// tab's, so the whole browser's time is compared.
+async function idleCpuFirefox(origin) {
+  // (The driver's layer ends the process where the browser cannot start: asked first.)
+  const missing = ['/usr/bin/firefox-esr', '/usr/bin/pulseaudio'].find((f) => !fs.existsSync(f));
+  if (missing)
+    return skipped('BM_WebIdleCpuFirefox', `${missing} is not installed`);
+  const {engines, pageVerbs} = require('../tests/web/browsers');
+  const firefox = await engines.firefox();
+  try {
+    const quorvel = await firefoxIdlePercent(
+        firefox, (raw) => pageVerbs(firefox, raw).open(origin, '?scene=3'));
+    const bare = await firefoxIdlePercent(firefox, async (raw) => {
+      await raw.goto(`${origin}/sounds/names.txt`);
+      await raw.read(`document.body.innerHTML =
+                        '<audio src="${origin}/sounds/CITTA.WAV" loop autoplay></audio>'`);
+      await s.until('the bare loop',
+                    () => raw.read('document.querySelector("audio").currentTime > 0'));
+    });
+    const worklet = await firefoxIdlePercent(firefox, async (raw) => {
+      await raw.goto(`${origin}/sounds/names.txt`);
+      await raw.read(`(() => { ${BARE_WORKLET_SCRIPT} })()`);
+      await s.until('the bare worklet', () => raw.read('window.playing === true'));
+    });
+    return idleFigures('BM_WebIdleCpuFirefox', 'browser', quorvel.all, bare.all, worklet.all,
+                       {tab_cpu_percent_of_a_core: quorvel.tab,
+                        bare_audio_tab_percent_of_a_core: bare.tab,
+                        bare_worklet_tab_percent_of_a_core: worklet.tab});
+  } finally {
+    await firefox.close();
+  }
+}
+
+// The sound engine's own work for a render quantum while the ambience loops alone, in node's
+// JavaScript engine with the module the site ships: what process() adds to the audio thread's
+// wake-up, which the bare worklet's figures price. (Read as plain script: a vm context of its
+// own makes every global's look-up many times slower than a worklet's.)
+function engineQuantum() {
+  const source = ['sound_steps', 'mix_engine'].map(
+      (n) => fs.readFileSync(path.join(__dirname, '../backends/web/page', `${n}.js`), 'utf8'));
+  const createMixEngine = new Function(`${source.join('\n')}\nreturn createMixEngine;`)();
+  const mixer = new WebAssembly.Instance(
+      new WebAssembly.Module(fs.readFileSync(path.join(s.SITE, 'quorvel_mixer.wasm'))), {});
+  const ambience = Uint8Array.from(s.wavSamples('CITTA.WAV'));
+  let messages = 0;
+  const engine = createMixEngine(mixer.exports, 11025, 11025, false, () => ++messages);
+  engine.receive({number: 1, commands: [['create', 1, ambience.length],
+                                        ['write', 1, 0, ambience], ['play', 1, 1]]});
+  const out = new Float32Array(128);
+  const QUANTA = 11025 / 128 * 60;  // a minute of the output
+  for (let i = 0; i < QUANTA / 10; ++i)
+    engine.render(out);  // warmed up
+  messages = 0;
+  const start = process.hrtime.bigint();
+  for (let i = 0; i < QUANTA; ++i)
+    engine.render(out);
+  const us = Number(process.hrtime.bigint() - start) / 1000 / QUANTA;
+  return figure('BM_WebEngineQuantum', us / 1000,
+                {us_per_quantum: us, percent_of_a_core: us * 11025 / 128 / 1e4,
+                 messages_per_minute: messages}, 'percent_of_a_core <= 0.1');
 }
 
 // What a fresh visit fetches before the first frame, as a server without compression sends
@@ -493,6 +651,8 @@ async function main() {
   const results = [];
   if (wanted('BM_WebCodeShipped'))
     results.push(codeShipped());
+  if (wanted('BM_WebEngineQuantum'))
+    results.push(engineQuantum());
   const browser = await s.launch(['--autoplay-policy=no-user-gesture-required']);
   const site = await s.serve();
   try {
@@ -502,7 +662,9 @@ async function main() {
                                ['BM_WebIdleCpu', idleCpu], ['BM_WebPlayheadFrame', playheadFrame],
                                ['BM_WebPlayheadDistance', playheadDistance]])
       if (wanted(name))
-        results.push(await run(browser, site.origin));
+        results.push(...[await run(browser, site.origin)].flat());
+    if (wanted('BM_WebIdleCpuFirefox'))
+      results.push(...[await idleCpuFirefox(site.origin)].flat());
     for (const rate of [1, 4])
       if (wanted(`BM_WebTapToSound/cpu_x${rate}`))
         results.push(await tapToSound(browser, site.origin, rate));

@@ -184,6 +184,7 @@ async function firefox({ownAutoplay = false, microphone = false, soundDevice = t
     name: 'Firefox',
     ownAutoplay,
     downloads,
+    pid: browser.process()?.pid,  // the browser's first process, for the benchmarks' CPU time
     async newPage() {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
@@ -484,4 +485,4 @@ function sharedBrowser(engine, options = {}) {
   return shared;
 }
 
-module.exports = {sharedBrowser};
+module.exports = {sharedBrowser, engines: ENGINES, pageVerbs};
