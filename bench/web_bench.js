@@ -171,16 +171,18 @@ const idleNote = (floor) => `a bare AudioWorklet that only plays a constant cost
 // the bare worklet: the same figures under each goal, the first explained where a bare worklet
 // alone misses it.
 function idleFigures(name, what, quorvel, bare, worklet, extra) {
-  const counters = {[`${what}_cpu_percent_of_a_core`]: quorvel, bare_audio_percent_of_a_core: bare,
-                    ratio_to_bare_audio: quorvel / Math.max(bare, 0.01),
-                    bare_worklet_percent_of_a_core: worklet,
-                    ratio_to_bare_worklet: quorvel / Math.max(worklet, 0.01),
-                    bare_worklet_ratio_to_bare_audio: worklet / Math.max(bare, 0.01), ...extra};
-  const against = figure(name, IDLE_MS, counters, 'ratio_to_bare_audio <= 1.5');
-  if (counters.bare_worklet_ratio_to_bare_audio > 1.5)
-    against.note = idleNote(counters.bare_worklet_ratio_to_bare_audio);
+  const page = {[`${what}_cpu_percent_of_a_core`]: quorvel};
+  const floor = worklet / Math.max(bare, 0.01);
+  const against = figure(name, IDLE_MS, {...page, bare_audio_percent_of_a_core: bare,
+                                         ratio_to_bare_audio: quorvel / Math.max(bare, 0.01),
+                                         bare_worklet_ratio_to_bare_audio: floor},
+                         'ratio_to_bare_audio <= 1.5');
+  if (floor > 1.5)
+    against.note = idleNote(floor);
   return [against,
-          figure(`${name}/against_bare_worklet`, IDLE_MS, counters,
+          figure(`${name}/against_bare_worklet`, IDLE_MS,
+                 {...page, bare_worklet_percent_of_a_core: worklet,
+                  ratio_to_bare_worklet: quorvel / Math.max(worklet, 0.01), ...extra},
                  'ratio_to_bare_worklet <= 1.5')];
 }
 
