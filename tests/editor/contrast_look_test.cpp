@@ -55,6 +55,17 @@ protected:
         return best;
     }
     CRect ControlRect(std::uint16_t id) { return dialog->GetDlgItem(id)->WindowRect(); }
+    // Composed with sounds to play, and playing: the output has taken its first 500 bytes.
+    void ComposeAndPlay() {
+        auto device = std::make_unique<CHeadlessSoundDevice>();
+        CHeadlessSoundDevice& sound = *device;
+        backend.SetSoundDevice(std::move(device));
+        files.AddWav("MARE.WAV", std::vector<std::uint8_t>(4360, 128));
+        files.AddWav("LION.WAV", std::vector<std::uint8_t>(300, 200));
+        Compose();
+        dialog->PlayScore();
+        sound.Pull(500);
+    }
 
     CMemoryFiles files;
 };
@@ -125,14 +136,7 @@ bool BlendOf(ColourValue c, ColourValue a, ColourValue b) {
 // While the score plays in the look, a lit slot holds its bold label on the lit fill and
 // nothing else, but for the playhead's line.
 TEST_F(HighContrastTest, ALitSlotIsItsLabelOnTheLitFill) {
-    auto device = std::make_unique<CHeadlessSoundDevice>();
-    CHeadlessSoundDevice& sound = *device;
-    backend.SetSoundDevice(std::move(device));
-    files.AddWav("MARE.WAV", std::vector<std::uint8_t>(4360, 128));
-    files.AddWav("LION.WAV", std::vector<std::uint8_t>(300, 200));
-    Compose();
-    dialog->PlayScore();
-    sound.Pull(500);
+    ComposeAndPlay();
     backend.Post({.message = WM_FRAME});
     Pump();
     const CSlotLook& look = HIGH_CONTRAST_SLOT_LOOK;
@@ -154,14 +158,7 @@ TEST_F(HighContrastTest, ALitSlotIsItsLabelOnTheLitFill) {
 // look comes with it, the lit slot and the playhead in it too, and goes with it, leaving the
 // picture the screen again, pixel for pixel.
 TEST_F(DefaultLookTest, FollowsTheSystemsWishWhileItRuns) {
-    auto device = std::make_unique<CHeadlessSoundDevice>();
-    CHeadlessSoundDevice& sound = *device;
-    backend.SetSoundDevice(std::move(device));
-    files.AddWav("MARE.WAV", std::vector<std::uint8_t>(4360, 128));
-    files.AddWav("LION.WAV", std::vector<std::uint8_t>(300, 200));
-    Compose();
-    dialog->PlayScore();
-    sound.Pull(500);
+    ComposeAndPlay();
     const CRect& lit = RegionTable[REGION_SLOT_FIRST];
     const CRect& plain = RegionTable[REGION_SLOT_FIRST + 5];
     const auto playhead = [&](const CSlotLook& look) {
