@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's main tests as they run in Firefox ESR and WebKitGTK beside Chromium: the road by
 // mouse with its downloads byte for byte the desktop's recordings (and, where asked, the road by
-// keyboard alone through the driver's keys), the offline copy after one
-// visit, the class-sound box with the browser's fake microphone where it has one, and the sound
-// it outputs against the mixer's stream. Each browser's files call these with its name.
+// keyboard alone through the driver's keys), the offline copy after one visit, a new build and a
+// half-copied site taken over only whole, the class-sound box with the browser's fake microphone
+// where it has one, the sound it outputs against the mixer's stream, and the page with no sound
+// device. Each browser's files call these with its name.
 'use strict';
 
 const {test} = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const path = require('node:path');
 const s = require('./support');
-const {keptFor} = require('./site_builds');
+const {buildOf, keptFor, anotherBuild, CACHED_FILES, LOOK_FOR_UPDATE, SHOWN_BUILD} =
+    require('./site_builds');
 const {sharedBrowser} = require('./browsers');
 const {cell, RECORD, MOUSE_ROAD, KEY_ROAD, VK, desktopMessages, desktopKeys} = require('./road_of_use');
 const box = require('./class_sound_box');
@@ -35,13 +39,10 @@ async function walk(page, road) {
 
 const record = (page, what) => page.download(() => page.click(RECORD.x, RECORD.y), what);
 
-// The names of the page's caches and how many files each holds.
-const CACHED = `(async () => {
-  const found = {};
-  for (const name of await caches.keys())
-    found[name] = (await (await caches.open(name)).keys()).length;
-  return found;
-})()`;
+// Waits until the worker serves the page and every sound has passed through it.
+const visitOnce = (page) => page.until('the worker serving the page and every sound through it',
+                                       `window.quorvelSoundsArrived === true &&
+                                        navigator.serviceWorker.controller !== null`);
 
 // The document's focus is on one of the program's items over the canvas: its name, or null.
 const FOCUSED_ITEM = `document.activeElement.closest('#items') &&
@@ -111,12 +112,10 @@ function pageTests(engine, {microphone = false, keyboard = false} = {}) {
          try {
            await shared.withPage(async (page) => {
              await page.open(site.origin, '?scene=3&tap=1');
-             await page.until('the worker serving the page and every sound through it',
-                              'window.quorvelSoundsArrived === true && navigator.serviceWorker.controller !== null');
-             const copies = await page.read(CACHED);
+             await visitOnce(page);
              // The build's files but the other scenes' ambiences, which come when opened.
-             assert.deepStrictEqual(Object.values(copies), [keptFor(s.SITE, 3).length],
-                                    JSON.stringify(copies));
+             assert.deepStrictEqual(await page.read(CACHED_FILES),
+                                    {[`quorvel-${buildOf(s.SITE)}`]: keptFor(s.SITE, 3)});
 
              // The school's server gone: nothing answers on its port any more.
              site.server.close();
@@ -142,6 +141,82 @@ function pageTests(engine, {microphone = false, keyboard = false} = {}) {
            });
          } finally {
            site.server.close();
+         }
+       });
+
+  test('a new build published while a tab is open: the next reload starts, the one after shows it',
+       async () => {
+         const b = anotherBuild('b');
+         const site = await s.serve();
+         try {
+           await shared.withPage(async (page) => {
+             await page.open(site.origin, '?scene=2');
+             await visitOnce(page);
+             assert.deepStrictEqual(Object.keys(await page.read(CACHED_FILES)),
+                                    [`quorvel-${buildOf(s.SITE)}`]);
+             site.setRoot(b.folder);
+             // The build the page has starts, with no wait for the new one, which fills its copy
+             // meanwhile and takes over.
+             await page.reloaded();
+             assert.strictEqual(await page.read(SHOWN_BUILD), null);
+             await page.until('B serving the page', `(async () =>
+               navigator.serviceWorker.controller?.state === 'activated' &&
+               (await caches.keys()).join() === 'quorvel-${b.build}')()`);
+             await visitOnce(page);
+             assert.deepStrictEqual(await page.read(CACHED_FILES),
+                                    {[`quorvel-${b.build}`]: keptFor(b.folder, 2)});
+             await page.reloaded();
+             assert.strictEqual(await page.read(SHOWN_BUILD), 'b');
+             assert.strictEqual(await page.read(
+                 'fetch(\'quorvel.wasm\').then((r) => r.arrayBuffer()).then((a) => a.byteLength)'),
+                                b.wasm.length);
+             noErrors(page);
+           });
+         } finally {
+           site.server.close();
+           fs.rmSync(b.folder, {recursive: true, force: true});
+         }
+       });
+
+  test('a site caught half copied keeps starting from its copy, and takes the new build once whole',
+       async () => {
+         const b = anotherBuild('b');
+         const site = await s.serve();
+         const half = s.scratch('half');
+         try {
+           fs.cpSync(b.folder, half, {recursive: true});
+           await shared.withPage(async (page) => {
+             await page.open(site.origin, '?scene=4');
+             await visitOnce(page);
+             const before = await page.read(CACHED_FILES);
+             site.setRoot(half);
+             // B's worker on the server, the code still A's, then half of B's copied.
+             const stages = [['A\'s code', fs.readFileSync(path.join(s.SITE, 'quorvel.wasm'))],
+                             ['half of B\'s code', b.wasm.subarray(0, b.wasm.length >> 1)]];
+             for (const [stage, wasm] of stages) {
+               fs.writeFileSync(path.join(half, 'quorvel.wasm'), wasm);
+               await page.reloaded();
+               assert.strictEqual(await page.read(LOOK_FOR_UPDATE), 'redundant', stage);
+               assert.strictEqual(await page.read(SHOWN_BUILD), null, stage);
+               assert.deepStrictEqual(await page.read(CACHED_FILES), before, stage);
+             }
+             // The visit after the copy has ended: B takes over, and the reload after shows it.
+             fs.writeFileSync(path.join(half, 'quorvel.wasm'), b.wasm);
+             await page.reloaded();
+             await s.until('B installed', async () =>
+               (await page.read(LOOK_FOR_UPDATE)) === 'none' &&
+                   `quorvel-${b.build}` in await page.read(CACHED_FILES));
+             await page.reloaded();
+             assert.strictEqual(await page.read(SHOWN_BUILD), 'b');
+             await visitOnce(page);
+             assert.deepStrictEqual(await page.read(CACHED_FILES),
+                                    {[`quorvel-${b.build}`]: keptFor(b.folder, 4)});
+             noErrors(page);
+           });
+         } finally {
+           site.server.close();
+           fs.rmSync(half, {recursive: true, force: true});
+           fs.rmSync(b.folder, {recursive: true, force: true});
          }
        });
 

@@ -12,21 +12,15 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const s = require('./support');
+const {buildOf, filesOf, keptFor, anotherBuild, CACHED_FILES, LOOK_FOR_UPDATE, SHOWN_BUILD} =
+    require('./site_builds');
 
 const shared = s.browserAndSite();
 
 const CAT = {x: 62 + 33 * 2 + 16, y: 146 + 16};
 const RECORD = {x: 140, y: 35};
 
-// The page's caches by name, each with the site paths it holds.
-const cached = (page) => page.evaluate(async () => {
-  const found = {};
-  for (const name of await caches.keys()) {
-    const requests = await (await caches.open(name)).keys();
-    found[name] = requests.map((r) => new URL(r.url).pathname.slice(1)).sort();
-  }
-  return found;
-});
+const cached = (page) => page.evaluate(CACHED_FILES);
 
 // Waits until the worker serves the page and every sound has passed through it.
 async function visitOnce(page) {
@@ -35,28 +29,8 @@ async function visitOnce(page) {
                              null, {timeout: s.DEADLINE});
 }
 
-const {buildOf, filesOf, keptFor, anotherBuild} = require('./site_builds');
-
-// Asks the browser to look for a new worker now and waits for what became of it: 'none' where
-// the server's is the one it has, 'redundant' where its install failed, else 'activated'. The
-// look the reload began may install the same worker once more after this one (a busy machine
-// makes the two overlap): every install that starts meanwhile is waited for, and the last told.
-const lookForUpdate = (page) => page.evaluate(async () => {
-  const registration = await navigator.serviceWorker.getRegistration();
-  await registration.update();
-  let state = 'none';
-  for (let worker; (worker = registration.installing || registration.waiting);) {
-    await new Promise((resolve) => {
-      const done = () => ['activated', 'redundant'].includes(worker.state) && resolve();
-      worker.addEventListener('statechange', done);
-      done();
-    });
-    state = worker.state;
-  }
-  return state;
-});
-
-const shownBuild = (page) => page.getAttribute('body', 'data-build');
+const lookForUpdate = (page) => page.evaluate(LOOK_FOR_UPDATE);
+const shownBuild = (page) => page.evaluate(SHOWN_BUILD);
 const firstFrame = (page) => page.waitForFunction(() => window.quorvelFirstFrame !== undefined,
                                                   null, {timeout: s.DEADLINE});
 

@@ -48,4 +48,37 @@ function anotherBuild(mark) {
   return {folder, build, wasm: changed['quorvel.wasm']};
 }
 
-module.exports = {buildOf, filesOf, keptFor, anotherBuild};
+// Read in the page, as expressions that every browser's driver evaluates: the page's caches by
+// name, each with the site paths it holds; and what became of a look for a new worker asked
+// now: 'none' where the server's is the one it has, 'redundant' where its install failed, else
+// 'activated'. The look a reload began may install the same worker once more after this one (a
+// busy machine makes the two overlap): every install that starts meanwhile is waited for, and
+// the last told.
+const CACHED_FILES = `(async () => {
+  const found = {};
+  for (const name of await caches.keys()) {
+    const requests = await (await caches.open(name)).keys();
+    found[name] = requests.map((r) => new URL(r.url).pathname.slice(1)).sort();
+  }
+  return found;
+})()`;
+const LOOK_FOR_UPDATE = `(async () => {
+  const registration = await navigator.serviceWorker.getRegistration();
+  await registration.update();
+  let state = 'none';
+  for (let worker; (worker = registration.installing || registration.waiting);) {
+    await new Promise((resolve) => {
+      const done = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+      worker.addEventListener('statechange', done);
+      done();
+    });
+    state = worker.state;
+  }
+  return state;
+})()`;
+// The build the page shows (another build's mark), null for the site's own.
+const SHOWN_BUILD = 'document.body.dataset.build ?? null';
+
+module.exports = {
+  buildOf, filesOf, keptFor, anotherBuild, CACHED_FILES, LOOK_FOR_UPDATE, SHOWN_BUILD,
+};
