@@ -138,12 +138,15 @@ function noSoundDevice() {
 }
 
 // Files the browser has finished downloading into the folder, by name, oldest first.
+// A file the browser renames as it finishes (Firefox writes under a name of its own first) is
+// passed over where it has gone meanwhile.
 function finishedDownloads(folder) {
   return fs.readdirSync(folder)
       .filter((name) => !/\.part$|\.download$|^\./.test(name) &&
                          !fs.existsSync(path.join(folder, `${name}.part`)))
-      .map((name) => ({name, at: fs.statSync(path.join(folder, name)).mtimeMs}))
-      .sort((a, b) => a.at - b.at).map((f) => f.name);
+      .map((name) => ({name, stat: fs.statSync(path.join(folder, name), {throwIfNoEntry: false})}))
+      .filter((f) => f.stat)
+      .sort((a, b) => a.stat.mtimeMs - b.stat.mtimeMs).map((f) => f.name);
 }
 
 // ---- Firefox ESR
@@ -440,12 +443,11 @@ function pageVerbs(browser, raw) {
       let last = null;
       const name = await s.until(`${what} (the folder holds: ${[...before].join(', ') || 'nothing'})`, () => {
         const found = finishedDownloads(browser.downloads).find((n) => !before.has(n));
-        if (!found)
-          return null;
-        // Finished when its size stays put between two looks.
-        const size = fs.statSync(path.join(browser.downloads, found)).size;
-        const done = last === size && size > 0;
-        last = size;
+        const size = found &&
+            fs.statSync(path.join(browser.downloads, found), {throwIfNoEntry: false})?.size;
+        // Finished when it keeps its name and size between two looks.
+        const done = Boolean(size) && last?.found === found && last.size === size;
+        last = {found, size};
         return done && found;
       });
       return {name, bytes: fs.readFileSync(path.join(browser.downloads, name))};
