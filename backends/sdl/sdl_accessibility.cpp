@@ -6,8 +6,8 @@
 //
 // Implemented: roles, names (the program's text in UTF-8), states (enabled, focusable, focused,
 // selectable, selected, pressed), screen extents, a click action with the item's keys, focus
-// events as the focus moves, children added and removed, announcements, the window's
-// activation, a message box as an alert with its text and its OK button.
+// events as the focus moves, children added and removed, announcements (a notification shown),
+// the window's activation, a message box as an alert with its text and its OK button.
 // Missing: text and table interfaces (the cells are named whole), key event listeners.
 #include "backends/sdl/sdl_accessibility.h"
 
@@ -36,6 +36,9 @@ namespace {
 constexpr std::uint32_t APP_ID = 0xF0000000;
 constexpr std::uint32_t WINDOW_ID = 0;  // the items' parent 0 is the window
 constexpr std::uint32_t BOX_ID = 0xF0000001, BOX_TEXT_ID = 0xF0000002, BOX_BUTTON_ID = 0xF0000003;
+// The window's last notifications, out of its children: a reader reads one's name once it takes
+// the event, perhaps after the next is shown, so each text has an object of its own for a while.
+constexpr std::uint32_t NOTICE_ID = 0xF0000010, NOTICES = 8;
 
 class CAtkAccessibility;
 // ATK's utility functions take no data of their own: the one accessibility of the process.
@@ -262,10 +265,19 @@ public:
         g_signal_emit_by_name(window, active ? "activate" : "deactivate");
     }
 
+    // A notification named with the text and shown, where ATK's announcement signal would do:
+    // screen readers older than that signal speak notifications too, and one event is spoken
+    // once by every reader.
     void Announce(std::string_view text) override {
-        if (m_enabled)
-            g_signal_emit_by_name(Node(WINDOW_ID).object, "announcement",
-                                  ProgramTextToUtf8(text).c_str());
+        if (!m_enabled)
+            return;
+        const std::uint32_t id = NOTICE_ID + m_notices++ % NOTICES;
+        Drop(id);
+        AtkObject* notice = Node(id).object;
+        atk_object_set_parent(notice, Node(WINDOW_ID).object);
+        atk_object_set_role(notice, ATK_ROLE_NOTIFICATION);
+        atk_object_set_name(notice, ProgramTextToUtf8(text).c_str());
+        atk_object_notify_state_change(notice, ATK_STATE_SHOWING, TRUE);
     }
 
     void BoxOpened(std::string_view caption, std::string_view text) override {
@@ -597,6 +609,7 @@ private:
     CRect m_windowBounds{0, 0, 800, 601};
     std::optional<CBox> m_box;
     bool m_boxPressed = false;
+    std::uint32_t m_notices = 0;
 };
 
 // ---- the type's functions

@@ -96,13 +96,27 @@ def test(display):
         from gi.repository import Atspi, GLib
 
         events = []
+        shown = []
 
+        # The words as a reader takes them when the event comes: the source's name then.
         def heard(event):
-            events.append((event.type, event.source.get_name() if event.source else "",
-                           event.detail1, str(event.any_data) if event.any_data else ""))
+            source = event.source
+            name = source.get_name() if source else ""
+            events.append((event.type, name, event.detail1, ""))
+            if (event.type == "object:state-changed:showing" and event.detail1 == 1 and
+                    source.get_role() == Atspi.Role.NOTIFICATION):
+                shown.append(name)
 
+        # What the program announces: a notification shown, as every reader speaks it, and
+        # never also the announcement signal, which newer readers would speak a second time.
+        def said():
+            assert not [e for e in events if e[0] == "object:announcement"], events
+            return shown
+
+        kinds = ("object:state-changed:focused", "object:state-changed:showing",
+                 "object:announcement")
         listener = Atspi.EventListener.new(heard)
-        for kind in ("object:state-changed:focused", "object:announcement"):
+        for kind in kinds:
             listener.register(kind)
 
         def pump():
@@ -157,8 +171,7 @@ def test(display):
         # Its click action: picked, named, and its preview heard over the ambience.
         assert lion.get_action_name(0) == "click"
         lion.do_action(0)
-        wait("the pick said", lambda: any(e[0] == "object:announcement" and e[3] == "Leonessa"
-                                          for e in events))
+        wait("the pick said", lambda: "Leonessa" in said())
         ambience = test_audio.clip(os.path.join(program.folder, "MARE.WAV"))
         preview = test_audio.clip(os.path.join(program.folder, "LION.WAV"))[:65798]
 
@@ -193,14 +206,14 @@ def test(display):
         for keys, _, _ in ROAD:
             program.key(keys)
         recording = os.path.join(program.folder, "QUORVEL0.WAV")
-        wait("the recording", lambda: any(e[0] == "object:announcement" and
-                                          e[3] == "Registrato QUORVEL0.WAV" for e in events))
+        wait("the recording", lambda: "Registrato QUORVEL0.WAV" in said())
         with open(recording, "rb") as f:
             assert f.read() == reference_recording(ROAD), "the model's recording"
-        said = [e[3] for e in events if e[0] == "object:announcement"]
-        assert any(s.startswith("Annullato: Traccia 2, primo posto: Cane, da ") for s in said), said
-        listener.deregister("object:state-changed:focused")
-        listener.deregister("object:announcement")
+        assert "Cane" in said(), said()  # picked on the road
+        assert any(s.startswith("Annullato: Traccia 2, primo posto: Cane, da ") for s in said()), \
+            said()
+        for kind in kinds:
+            listener.deregister(kind)
     finally:
         if program:
             program.kill()
