@@ -537,7 +537,7 @@ std::uint32_t CSdlBackend::KeyStateFlags(std::uint32_t buttons) const {
         flags |= MK_RBUTTON;
     if (buttons & SDL_BUTTON_MMASK)
         flags |= MK_MBUTTON;
-    const SDL_Keymod mods = SDL_GetModState();
+    const std::uint16_t mods = m_keyMods;
     if (mods & KMOD_SHIFT)
         flags |= MK_SHIFT;
     if (mods & KMOD_CTRL)
@@ -611,6 +611,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            m_keyMods = e.key.keysym.mod;
             const std::uint32_t key = KeyFor(e.key.keysym);
             if (e.key.windowID != m_windowId || key == 0)
                 break;
@@ -644,6 +645,7 @@ void CSdlBackend::Translate(const SDL_Event& e) {
                     m_pending.push_back({.message = WM_CLOSE});
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    m_keyMods = SDL_GetModState();  // keys held while another window had them
                     if (m_accessibility)
                         m_accessibility->SetActive(true);
                     break;

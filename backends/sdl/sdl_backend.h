@@ -135,7 +135,10 @@ private:
     std::deque<CMessage> m_pending;
     std::uint64_t m_framePeriod = 0;  // in SDL's counter; 0 while no frames are asked for
     std::uint64_t m_nextFrame = 0;
-    bool m_quit = false;            // SDL's wait failed: the window system has gone
+    bool m_quit = false;  // SDL's wait failed: the window system has gone
+    // The modifiers as of the last key event taken: SDL's own state is already past every event
+    // of the batch it read, so a Control released just after a click would be missed by it.
+    std::uint16_t m_keyMods = 0;
     std::uint32_t m_wakeEvent = 0;  // the microphone's and GLib's SDL event, see WakeEvent
     CAccessibleItems m_items;       // as the program last described them
     std::unique_ptr<CSdlAccessibility> m_accessibility;  // null without a session bus
