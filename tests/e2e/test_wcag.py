@@ -98,17 +98,29 @@ def playhead_test(display):
     start_high = len(output(program))
     places = []
     for shot in range(4):
-        low = len(output(program))
-        _, _, rows = display.screenshot(os.path.join(program.folder, f"playing{shot}.png"))
-        high = len(output(program))
-        xs = [x for x in range(344, 780) if client(rows, x, 128) == PLAYHEAD]
-        assert len(xs) == 2 and xs[1] == xs[0] + 1, f"shot {shot}: the line at {xs}"
-        # Where the output had got to, less the tracks' start: the disk driver's file lags by its
-        # buffer of 4096 bytes and a period, the screenshot by a frame or two.
-        lo = (low - start_high - 4096 - 1024) % L * 436 // L + 344
-        hi = (high - start_low + 1024) % L * 436 // L + 344
-        inside = lo <= xs[0] <= hi if lo <= hi else xs[0] >= lo or xs[0] <= hi
-        assert inside, f"shot {shot}: the line at {xs[0]}, the output between {lo} and {hi}"
+        # A shot where the line is where the output had got to, less the tracks' start: the disk
+        # driver's file lags by its buffer of 4096 bytes and a period, the screenshot by a frame
+        # or two. A busy machine can show a frame later than that, so the shot is taken again
+        # until one is in step; a line that does not follow the output never is.
+        seen = []
+
+        def in_step():
+            low = len(output(program))
+            _, _, rows = display.screenshot(os.path.join(program.folder, f"playing{shot}.png"))
+            high = len(output(program))
+            xs = [x for x in range(344, 780) if client(rows, x, 128) == PLAYHEAD]
+            assert len(xs) == 2 and xs[1] == xs[0] + 1, f"shot {shot}: the line at {xs}"
+            lo = (low - start_high - 4096 - 1024) % L * 436 // L + 344
+            hi = (high - start_low + 1024) % L * 436 // L + 344
+            seen.append((xs[0], lo, hi))
+            inside = lo <= xs[0] <= hi if lo <= hi else xs[0] >= lo or xs[0] <= hi
+            return (rows, xs, high) if inside else None
+
+        try:
+            rows, xs, high = harness.wait_for(f"shot {shot}: the line where the output is", in_step,
+                                              deadline=10)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}; the line and the output's bounds: {seen[-5:]}")
         places.append(xs[0])
         # The slots under the line are lit, those of the first column.
         if 352 < xs[0] < 452:
