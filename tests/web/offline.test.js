@@ -138,7 +138,12 @@ test('a site caught half copied keeps starting from the copy it has, and takes t
         await firstFrame(page);
         assert.strictEqual(await lookForUpdate(page), 'redundant', stage);
         assert.strictEqual(await shownBuild(page), null, stage);
-        assert.deepStrictEqual(await cached(page), before, stage);
+        // A refused install takes its half-filled cache away once it ends, which a busy machine
+        // can leave for after the look above: the copy is the one it was by then.
+        const same = (now) => JSON.stringify(now) === JSON.stringify(before);
+        let now = null;
+        await s.until(`${stage}: the copy as it was`, async () => same(now = await cached(page)))
+            .catch(() => assert.deepStrictEqual(now, before, stage));
       }
       // The visit after the copy has ended: B takes over, and the reload after shows it.
       fs.writeFileSync(path.join(half, 'quorvel.wasm'), b.wasm);
