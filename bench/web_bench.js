@@ -21,14 +21,7 @@ const {watchPresentsHeard, presentAndClock, lineFromClock} = require('../tests/w
 
 const LOADS = 10;
 
-const filter = (process.argv.find((a) => a.startsWith('--benchmark_filter=')) || '')
-                   .slice('--benchmark_filter='.length);
-const wanted = (name) => !filter || new RegExp(filter).test(name);
-
-function figure(name, ms, counters, goal) {
-  return {name, run_type: 'iteration', iterations: 1, real_time: ms, cpu_time: ms,
-          time_unit: 'ms', label: goal ? `goal: ${goal}` : '', ...counters};
-}
+const {wanted, figure} = require('./web_figures');
 const skipped = (name, why) => ({name, error_occurred: true, error_message: why});
 
 // The desktop program's start to its first frame, from the desktop's own start-up benchmark.

@@ -15,14 +15,7 @@ const {spawn, execFileSync} = require('node:child_process');
 const s = require('../tests/web/support');
 const {anotherBuild} = require('../tests/web/site_builds');
 
-const filter = (process.argv.find((a) => a.startsWith('--benchmark_filter=')) || '')
-                   .slice('--benchmark_filter='.length);
-const wanted = (name) => !filter || new RegExp(filter).test(name);
-
-function figure(name, ms, counters, goal) {
-  return {name, run_type: 'iteration', iterations: 1, real_time: ms, cpu_time: ms,
-          time_unit: 'ms', label: goal ? `goal: ${goal}` : '', ...counters};
-}
+const {wanted, figure} = require('./web_figures');
 
 const firstFrame = (page, timeout = s.DEADLINE) =>
   page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null, {timeout});
