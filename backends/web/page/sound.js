@@ -48,11 +48,12 @@ const STAMP_SLACK = 0.1;
 // The context's time of the sample heard at `now` (the page's performance.now()): the output's
 // timestamp moved on (or back) to now, where it lies near the context's own reckoning;
 // otherwise that reckoning, the frames the worklet has rendered (the context's currentTime) less
-// the output's delay as the context reports it.
-function heardTime(context, now) {
-  const delay = (context.baseLatency || 0) + (context.outputLatency || 0);
+// the output's delay as the context reports it. Where the output's latency may not be asked
+// (`askLatency` false), the frames rendered less the context's own delay.
+function heardTime(context, now, askLatency = true) {
+  const delay = (context.baseLatency || 0) + (askLatency ? context.outputLatency || 0 : 0);
   const reckoned = Math.max(0, context.currentTime - delay);
-  const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+  const stamp = askLatency && context.getOutputTimestamp ? context.getOutputTimestamp() : null;
   if (!stamp || !(stamp.contextTime > 0))
     return reckoned;
   const heard = stamp.contextTime + (now - stamp.performanceTime) / 1000;
@@ -60,6 +61,15 @@ function heardTime(context, now) {
   if (behind < -STAMP_SLACK || behind > delay + STAMP_SLACK)
     return reckoned;
   return Math.max(0, Math.min(heard, context.currentTime));
+}
+
+// Firefox asks the sound server for the output's latency (for outputLatency and
+// getOutputTimestamp alike) the first time it is read while the sound plays, holding its audio
+// graph's lock meanwhile; where the server is at that moment waiting on the graph for the next
+// samples, each waits on the other and the page hangs for good (seen with a busy PulseAudio).
+// Firefox is never asked: the sound heard is reckoned from the frames rendered.
+function latencyAskable(userAgent) {
+  return !/\bFirefox\//.test(userAgent);
 }
 
 // Where the browser holds the sound until a gesture, the overlay covers the page, with the
@@ -179,7 +189,8 @@ function createSound({overlay, tap, silent}) {
       return null;
     if (!output)
       return [state.position, state.position];
-    return [positionAt(state, sampleAt(heardTime(output.context, performance.now()))),
+    const heard = heardTime(output.context, performance.now(), output.askLatency);
+    return [positionAt(state, sampleAt(heard)),
             positionAt(state, sampleAt(output.context.currentTime))];
   }
 
@@ -220,7 +231,8 @@ function createSound({overlay, tap, silent}) {
     const context = makeAudioContext(rate);
     if (!context)
       throw new Error('no audio context');
-    const made = {context, node: null, send: null, zero: null, step: rate / context.sampleRate};
+    const made = {context, node: null, send: null, zero: null, step: rate / context.sampleRate,
+                  askLatency: latencyAskable(navigator.userAgent)};
     try {
       const mixer = await mixerBytes;
       if (window.isSecureContext) {

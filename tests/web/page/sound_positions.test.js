@@ -8,8 +8,8 @@ const {test} = require('node:test');
 const assert = require('node:assert');
 const {loadPageModule} = require('./load_page_module');
 
-const {positionAt, settle, heardTime} =
-    loadPageModule('sound', ['positionAt', 'settle', 'heardTime']);
+const {positionAt, settle, heardTime, latencyAskable} =
+    loadPageModule('sound', ['positionAt', 'settle', 'heardTime', 'latencyAskable']);
 
 const buffer = (state) => ({size: 100, position: 10, anchor: 1000, playing: true, looping: false,
                             ...state});
@@ -60,4 +60,27 @@ test('the moment heard: the output\'s timestamp where it is near the context\'s 
   ];
   for (const [what, c, heard] of cases)
     assert.ok(Math.abs(heardTime(c, 5000) - heard) < 1e-9, `${what}: ${heardTime(c, 5000)}`);
+});
+
+test('where the latency may not be asked: the frames rendered less the context\'s delay', () => {
+  const asked = [];
+  const context = {
+    currentTime: 10, baseLatency: 0.01,
+    get outputLatency() { asked.push('outputLatency'); return 0.03; },
+    getOutputTimestamp() {
+      asked.push('getOutputTimestamp');
+      return {contextTime: 9.97, performanceTime: 5000};
+    },
+  };
+  assert.ok(Math.abs(heardTime(context, 5000, false) - 9.99) < 1e-9);
+  assert.deepStrictEqual(asked, [], 'neither the latency nor the timestamp read');
+  const agents = [
+    ['Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0', false],
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/143.0.0.0 ' +
+     'Safari/537.36', true],
+    ['Mozilla/5.0 (X11; Ubuntu; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) ' +
+     'Version/18.0 Safari/605.1.15', true],
+  ];
+  for (const [agent, askable] of agents)
+    assert.strictEqual(latencyAskable(agent), askable, agent);
 });
