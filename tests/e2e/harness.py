@@ -110,9 +110,14 @@ class Display:
         """One screen pixel (r, g, b), read from the server on a connection of the test's own:
         far quicker than a screenshot, whose programs a busy machine can take seconds to start,
         so that what shows only for a moment is not missed."""
+        return tuple(self.area(x, y, 1, 1))
+
+    def area(self, x, y, width, height):
+        """The screen's pixels in a rectangle as bytes, r, g, b each, row after row (as a
+        screenshot's spans joined), read on the test's own connection."""
         if self._x is None:
             self._x = XConnection(self.name)
-        return self._x.pixel(x, y)
+        return self._x.area(x, y, width, height)
 
     def close(self):
         if self._x:
@@ -154,17 +159,27 @@ class XConnection:
             raise AssertionError(f"cannot connect to the display {name}")
         self.root = self._lib.XDefaultRootWindow(self.display)
 
-    def pixel(self, x, y):
+    def area(self, x, y, width, height):
         all_planes, z_pixmap = ctypes.c_ulong(-1).value, 2
-        image = self._lib.XGetImage(self.display, self.root, x, y, 1, 1, all_planes, z_pixmap)
+        image = self._lib.XGetImage(self.display, self.root, x, y, width, height, all_planes,
+                                    z_pixmap)
         if not image:
-            raise AssertionError(f"no pixel at {x},{y}")
+            raise AssertionError(f"no pixels at {x},{y} ({width} x {height})")
         try:
             i = image.contents
-            value = int.from_bytes(bytes(i.data[:i.bits_per_pixel // 8]),
-                                   "little" if i.byte_order == 0 else "big")
-            return tuple((value & mask) >> ((mask & -mask).bit_length() - 1)
-                         for mask in (i.red_mask, i.green_mask, i.blue_mask))
+            size = i.bits_per_pixel // 8
+            order = "little" if i.byte_order == 0 else "big"
+            shifts = [((mask & -mask).bit_length() - 1, mask)
+                      for mask in (i.red_mask, i.green_mask, i.blue_mask)]
+            data = bytes(i.data[:i.bytes_per_line * height])
+            out = bytearray()
+            for row in range(height):
+                at = row * i.bytes_per_line
+                for column in range(width):
+                    value = int.from_bytes(data[at + column * size:at + (column + 1) * size],
+                                           order)
+                    out += bytes((value & mask) >> shift for shift, mask in shifts)
+            return bytes(out)
         finally:
             self._lib.XDestroyImage(image)
 

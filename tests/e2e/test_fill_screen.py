@@ -62,8 +62,7 @@ def corners_pick_their_icons(display, program):
     x1, y1 = program.pointer_at(NAME[2], NAME[3])
 
     def name():
-        rows = display.screenshot()[2]
-        return b"".join(rows.span(x0, y, x1 - x0) for y in range(y0, y1))
+        return display.area(x0, y0, x1 - x0, y1 - y0)
     names = []
     for i in range(25):
         left, top, right, bottom = icon_cell(i)
