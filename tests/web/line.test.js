@@ -26,6 +26,19 @@ test('on a slow line: the loading sign first, then the picture; an effect not ye
            await held;
            await route.continue();
          });
+         // The sign as the page first paints it, noted there: a round trip after it showed can
+         // come after the first frame on a busy machine.
+         await context.addInitScript(() => document.addEventListener('DOMContentLoaded', () =>
+           requestAnimationFrame(() => {
+             const sign = document.getElementById('loading');
+             window.quorvelFirstSign = {
+               shown: !sign.hidden && sign.getBoundingClientRect().height > 0 &&
+                      window.quorvelFirstFrame === undefined,
+               frame: document.getElementById('frame').hidden,
+               text: sign.querySelector('p').textContent,
+               page: getComputedStyle(document.body).backgroundColor,
+             };
+           })));
          const page = await context.newPage();
          const errors = [];
          page.on('pageerror', (e) => errors.push(e.message));
@@ -34,15 +47,11 @@ test('on a slow line: the loading sign first, then the picture; an effect not ye
          await cdp.send('Network.emulateNetworkConditions', SCHOOL_LINE);
          await page.goto(`${shared.site.origin}/?scene=3&tap=1`, {waitUntil: 'commit'});
          await page.waitForSelector('#loading', {state: 'visible', timeout: s.DEADLINE});
-         const sign = await page.evaluate(() => ({
-           shown: window.quorvelFirstFrame === undefined,
-           frame: document.getElementById('frame').hidden,
-           text: document.querySelector('#loading p').textContent,
-           page: getComputedStyle(document.body).backgroundColor,
-         }));
+         await s.shot(page, 'loading');
+         const sign = await (await page.waitForFunction(() => window.quorvelFirstSign, null,
+                                                        {timeout: s.DEADLINE})).jsonValue();
          assert.deepStrictEqual(sign, {shown: true, frame: true, text: 'Caricamento…',
                                        page: 'rgb(90, 90, 90)'});
-         await s.shot(page, 'loading');
          await page.waitForFunction(() => window.quorvelFirstFrame !== undefined, null,
                                     {timeout: s.DEADLINE * 2});
          assert.ok(await page.isHidden('#loading'));
