@@ -144,8 +144,7 @@ test('by finger: tap, double tap, drag, a stretch near the outline, a long press
 
          await f.tap(cell(1).x, cell(1).y);
          await s.settle(page);
-         await f.tap(400, 140);
-         await f.tap(400, 140);
+         await f.doubleTap(400, 140);
          await s.settle(page);
          await f.drag({x: 400, y: 140}, {x: 450, y: 140});
          await s.settle(page);
@@ -153,8 +152,7 @@ test('by finger: tap, double tap, drag, a stretch near the outline, a long press
          await s.settle(page);
          await f.tap(cell(3).x, cell(3).y);
          await s.settle(page);
-         await f.tap(600, 165);
-         await f.tap(600, 165);
+         await f.doubleTap(600, 165);
          await s.settle(page);
          assert.notStrictEqual(slot3(await s.canvasPixels(page)), emptySlot3, 'slot 3 assigned');
          await f.hold(600, 165, () => s.waitForCanvas(page, 'the long press to clear slot 3',

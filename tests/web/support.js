@@ -255,6 +255,12 @@ async function finger(page) {
     async tap(x, y) {
       await gesture([['touchStart', [await at(x, y)]], ['touchEnd', []]]);
     },
+    // Two taps as one gesture: sent one after the other, a busy machine can leave more than a
+    // double tap's half second between them.
+    async doubleTap(x, y) {
+      const p = await at(x, y);
+      await gesture([['touchStart', [p]], ['touchEnd', []], ['touchStart', [p]], ['touchEnd', []]]);
+    },
     async drag(from, to, steps = 8) {
       const events = [['touchStart', [await at(from.x, from.y)]]];
       for (let i = 1; i <= steps; ++i) {

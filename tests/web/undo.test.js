@@ -28,8 +28,7 @@ for (const c of CASES) {
       const empty = await s.slot0Pixels(page);
       await f.tap(62 + 33 + 16, 146 + 16);
       await s.settle(page);
-      await f.tap(400, 140);
-      await f.tap(400, 140);
+      await f.doubleTap(400, 140);
       await s.settle(page);
       const assigned = await s.slot0Pixels(page);
       assert.notStrictEqual(assigned, empty);

@@ -142,8 +142,7 @@ test('by single taps, the playhead crosses four tracks with the audio clock, lit
            await touch.tap(cell(effects[t]).x, cell(effects[t]).y);
            await s.settle(page);
            const y = 139 + 27 * t;
-           await touch.tap(400, y);
-           await touch.tap(400, y);
+           await touch.doubleTap(400, y);
            await s.settle(page);
          }
          // A tap beside the score leaves the slot the double taps selected.
