@@ -13,7 +13,7 @@
 #include "program/program_entry.h"
 #include "program/program_host.h"
 #include "settings/settings.h"
-#include "sound_import/folder_class_sounds.h"
+#include "class_folder/folder_class_sounds.h"
 
 namespace {
 

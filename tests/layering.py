@@ -26,7 +26,7 @@ ALLOWED = {
     "posix": ("framework/file_system.h", "posix/"),
     "program": ("program/", "framework/scale_setting.h"),
     "class_folder": ("class_folder/", "catalogue/", "audio/wav_format.h", "sound_import/",
-                     "posix/folder_at.h"),
+                     "posix/folder_at.h", "program/class_sounds.h"),
     "launcher": ("launcher/", "settings/", "class_folder/", "catalogue/",
                  "program/program_options.h", "framework/scale_setting.h",
                  "framework/program_text.h", "posix/login_name.h", "posix/folder_at.h",
@@ -38,7 +38,7 @@ ALLOWED = {
     # The sounds' generator and loudness stage, and the import of a class's own sounds.
     "sounds": ("sounds/", "audio/wav_format.h", "framework/sound_format.h"),
     "sound_import": ("sound_import/", "sounds/loudness.h", "audio/wav_format.h",
-                     "framework/sound_format.h", "class_folder/", "program/class_sounds.h"),
+                     "framework/sound_format.h"),
 }
 # The program's words, which the framework never says: its flags, the launcher's hand-over, its
 # own buttons and the name it shows.
