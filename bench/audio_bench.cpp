@@ -16,12 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/score_app.h"
-#include "app/score_dlg.h"
 #include "audio/wav_format.h"
-#include "backends/headless/headless_backend.h"
 #include "backends/headless/headless_sound_device.h"
-#include "resources/resource_script.h"
+#include "tests/support/headless_program.h"
 
 extern char** environ;
 
@@ -73,34 +70,19 @@ private:
 // The main dialog as the program creates it, on the headless backend, with a sound device
 // and all eight slots assigned at their first places, each stretched to the given share of the
 // loop (a quarter is the slots' first width; the whole loop the most a score can ask).
-class Program {
-public:
-    explicit Program(double slotLength = 0.25)
-        : m_resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
-        m_backend.SetSoundDevice(std::make_unique<CHeadlessSoundDevice>());
-        RegionTable = InitialRegions();
-        theApp.Attach(m_backend, m_backend, m_resources);
-        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
-        dialog = std::make_unique<CScoreDlg>(nullptr);
-        theApp.m_pMainWnd = dialog.get();
-        m_created = dialog->Create();
+struct Program : CHeadlessProgram {
+    explicit Program(double slotLength = 0.25) : CHeadlessProgram("quorvel") {
+        backend.SetSoundDevice(std::make_unique<CHeadlessSoundDevice>());
+        m_created = Create();
         for (std::int32_t s = 0; s < SLOT_COUNT; ++s) {
             dialog->m_nSelectedEffect = s * 3;
             dialog->AssignSlot(s);
             dialog->m_slots[s].dLengthFraction = slotLength;
         }
     }
-    ~Program() {
-        dialog->DestroyWindow();
-        theApp.m_pMainWnd = nullptr;
-    }
     bool Ready() const { return m_created && dialog->m_dwBackgroundBytes > 0; }
 
-    std::unique_ptr<CScoreDlg> dialog;
-
 private:
-    CHeadlessBackend m_backend;
-    CResourceModule m_resources;
     bool m_created = false;
 };
 

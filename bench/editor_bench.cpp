@@ -13,42 +13,27 @@
 #include <string>
 #include <vector>
 
-#include "app/score_app.h"
-#include "app/score_dlg.h"
 #include "audio/wav_format.h"
-#include "backends/headless/headless_backend.h"
 #include "backends/headless/headless_sound_device.h"
-#include "resources/resource_script.h"
 #include "score/score_code.h"
+#include "tests/support/headless_program.h"
 
 namespace {
 
 // The main dialog as the program creates it, with every slot holding an effect so that the
 // score paints its labels too.
-class Editor {
-public:
-    explicit Editor(bool withSound = false)
-        : resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
-        RegionTable = InitialRegions();
+struct Editor : CHeadlessProgram {
+    explicit Editor(bool withSound = false) : CHeadlessProgram("quorvel") {
         if (withSound) {
             auto device = std::make_unique<CHeadlessSoundDevice>();
             sound = device.get();
             backend.SetSoundDevice(std::move(device));
         }
-        theApp.Attach(backend, backend, resources);
-        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
-        dialog = std::make_unique<CScoreDlg>(nullptr);
-        theApp.m_pMainWnd = dialog.get();
-        ok = dialog->Create();
+        ok = Create();
         for (std::int32_t s = 0; s < SLOT_COUNT; ++s)
             dialog->m_slots[s].nEffect = (s * 7) % EFFECT_COUNT;
         dialog->InvalidateRect(nullptr, true);
         dialog->UpdateWindow();
-    }
-    ~Editor() {
-        dialog->DestroyWindow();
-        dialog.reset();
-        theApp.m_pMainWnd = nullptr;
     }
     // Delivers the posted message as the modal loop does.
     void Deliver(std::uint32_t message, CPoint p, std::uint32_t flags = 0) {
@@ -56,10 +41,7 @@ public:
         dialog->PumpMessage(false);
     }
 
-    CHeadlessBackend backend;
-    CResourceModule resources;
     CHeadlessSoundDevice* sound = nullptr;
-    std::unique_ptr<CScoreDlg> dialog;
     bool ok = false;
 };
 

@@ -18,14 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/score_app.h"
-#include "app/score_dlg.h"
 #include "audio/wav_format.h"
-#include "backends/headless/headless_backend.h"
 #include "backends/headless/headless_sound_device.h"
 #include "backends/sdl/sdl_present.h"
 #include "backends/sdl/sdl_sound_device.h"
-#include "resources/resource_script.h"
+#include "tests/support/headless_program.h"
 
 namespace {
 
@@ -43,24 +40,18 @@ void WriteWav(const std::filesystem::path& file, std::uint32_t bytes, std::uint8
 
 // The program over a folder holding an ambience and one effect, with a score of four tracks
 // playing: each track's first slot holding the effect.
-class Playing {
-public:
+struct Playing : CHeadlessProgram {
     explicit Playing(std::unique_ptr<CSoundDevice> device)
-        : folder(std::filesystem::temp_directory_path() /
+        : CHeadlessProgram("quorvel"),
+          folder(std::filesystem::temp_directory_path() /
                  ("quorvel-playback-bench-" + std::to_string(getpid()))),
-          resources(RESOURCE_SCRIPT, DIALOG_TEMPLATES, EmbeddedFile) {
+          before(std::filesystem::current_path()) {
         std::filesystem::create_directories(folder);
-        before = std::filesystem::current_path();
         std::filesystem::current_path(folder);
         WriteWav("MARE.WAV", LOOP, 128);
         WriteWav("CANE.WAV", 5000, 180);
-        RegionTable = InitialRegions();
         backend.SetSoundDevice(std::move(device));
-        theApp.Attach(backend, backend, resources);
-        theApp.SetDialogBkColor(DIALOG_BK_COLOUR, DIALOG_TEXT_COLOUR);
-        dialog = std::make_unique<CScoreDlg>(nullptr);
-        theApp.m_pMainWnd = dialog.get();
-        ok = dialog->Create();
+        ok = Create();
         dialog->m_nSelectedEffect = 1;
         for (std::int32_t s = 0; s < SLOT_COUNT; s += 2)
             dialog->AssignSlot(s);
@@ -69,9 +60,9 @@ public:
         ok = ok && dialog->m_bPlaying == 1 && backend.FramesRequested();
     }
     ~Playing() {
+        // The dialog goes before its folder.
         dialog->DestroyWindow();
         dialog.reset();
-        theApp.m_pMainWnd = nullptr;
         std::filesystem::current_path(before);
         std::filesystem::remove_all(folder);
     }
@@ -83,9 +74,6 @@ public:
     }
 
     std::filesystem::path folder, before;
-    CHeadlessBackend backend;
-    CResourceModule resources;
-    std::unique_ptr<CScoreDlg> dialog;
     bool ok = false;
 };
 
