@@ -64,6 +64,7 @@ class Display:
     never share one."""
 
     def __init__(self, width=1024, height=768):
+        self.width, self.height = width, height
         read, write = os.pipe()
         # No reset when the last client leaves (a program that ended, an xdotool call): a
         # program that connects while the server resets finds no display.
@@ -99,12 +100,14 @@ class Display:
             self.xdotool("mousemove", "--sync", x, y)
 
     def screenshot(self, path=None):
-        """The whole screen as (width, height, rows of (r, g, b) tuples)."""
-        ppm = subprocess.run(["import", "-display", self.name, "-window", "root", "-depth", "8", "ppm:-"],
-                             capture_output=True, check=True).stdout
+        """The whole screen as (width, height, rows of (r, g, b) tuples), read on the test's own
+        connection (a program started for each would cost a busy machine far more); kept as a
+        picture at path too where one is given."""
+        pixels = self.area(0, 0, self.width, self.height)
         if path:
+            ppm = b"P6\n%d %d\n255\n" % (self.width, self.height) + pixels
             subprocess.run(["convert", "ppm:-", path], input=ppm, check=True)
-        return read_ppm(ppm)
+        return self.width, self.height, Rows(pixels, self.width, self.height)
 
     def pixel(self, x, y):
         """One screen pixel (r, g, b), read from the server on a connection of the test's own:
@@ -168,10 +171,17 @@ class XConnection:
         try:
             i = image.contents
             size = i.bits_per_pixel // 8
+            data = ctypes.string_at(i.data, i.bytes_per_line * height)
+            if (size, i.byte_order, i.red_mask, i.green_mask, i.blue_mask) == \
+                    (4, 0, 0xFF0000, 0xFF00, 0xFF) and i.bytes_per_line == 4 * width:
+                # The server's own layout at depth 24, blue, green, red and a spare byte: the
+                # bytes reordered whole.
+                out = bytearray(3 * width * height)
+                out[0::3], out[1::3], out[2::3] = data[2::4], data[1::4], data[0::4]
+                return bytes(out)
             order = "little" if i.byte_order == 0 else "big"
             shifts = [((mask & -mask).bit_length() - 1, mask)
                       for mask in (i.red_mask, i.green_mask, i.blue_mask)]
-            data = bytes(i.data[:i.bytes_per_line * height])
             out = bytearray()
             for row in range(height):
                 at = row * i.bytes_per_line
@@ -218,20 +228,6 @@ class Row:
         if not 0 <= x < self.rows.width:
             raise IndexError(f"column {x} of {self.rows.width}")
         return tuple(self.rows.span(x, self.y, 1))
-
-
-def read_ppm(data):
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        start = at
-        while not data[at:at + 1].isspace():
-            at += 1
-        fields.append(data[start:at])
-    at += 1
-    width, height = int(fields[1]), int(fields[2])
-    return width, height, Rows(data[at:], width, height)
 
 
 _made_folders = []  # removed when the test passes; kept to look at when it fails
