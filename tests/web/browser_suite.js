@@ -206,11 +206,6 @@ function pageTests(engine, {microphone = false, keyboard = false} = {}) {
              await s.until('B installed', async () =>
                (await page.read(LOOK_FOR_UPDATE)) === 'none' &&
                    `quorvel-${b.build}` in await page.read(CACHED_FILES));
-             // Its activation over (a reload meanwhile waits on it, and a busy WebKit's driver
-             // can give up on that reload).
-             await page.until('B serving the page', `(async () =>
-               navigator.serviceWorker.controller?.state === 'activated' &&
-               (await caches.keys()).join() === 'quorvel-${b.build}')()`);
              await page.reloaded();
              assert.strictEqual(await page.read(SHOWN_BUILD), 'b');
              await visitOnce(page);

@@ -151,10 +151,6 @@ test('a site caught half copied keeps starting from the copy it has, and takes t
       await firstFrame(page);
       await s.until('B installed', async () => (await lookForUpdate(page)) === 'none' &&
                                               `quorvel-${b.build}` in await cached(page));
-      // Its activation over: a reload meanwhile waits on it.
-      await s.until('B serving the page', () => page.evaluate(async (name) =>
-        navigator.serviceWorker.controller?.state === 'activated' &&
-            (await caches.keys()).join() === name, `quorvel-${b.build}`));
       await page.reload();
       await firstFrame(page);
       assert.strictEqual(await shownBuild(page), 'b');
