@@ -306,7 +306,13 @@ async function webkit({ownAutoplay = false} = {}) {
       return {
         errors: null,  // classic WebDriver does not hear them
         goto: (url) => d.get(url),
-        reload: () => d.navigate().refresh(),
+        // WebKitWebDriver answers a reload with an error of no words where the page has
+        // meanwhile gone on to another load (a new build's worker taking it over); the page's
+        // start, waited for after it, says whether it came.
+        reload: () => d.navigate().refresh().catch((e) => {
+          if (e.name !== 'WebDriverError' || e.message !== '')
+            throw e;
+        }),
         async read(expression) {
           const json = await d.executeScript(
               `return (async () => JSON.stringify(await (${expression})))()`);
