@@ -254,12 +254,14 @@ function pageTests(engine, {microphone = false, keyboard = false} = {}) {
            const samples = kept.subarray(44);
            assert.ok(samples.length >= 11025, `${samples.length} samples`);
            // The tone's pitch from its rising crossings of the middle, in the second that the
-           // recording surely holds whole.
+           // recording surely holds whole: within 3 %, since a busy browser drops some of the
+           // microphone's input to keep up, while a rate taken for another (44100 for 48000, and
+           // the like) is 8 % or more away.
            const middle = samples.subarray(samples.length / 2 - 5512, samples.length / 2 + 5513);
            let crossings = 0;
            for (let i = 1; i < middle.length; ++i)
              crossings += middle[i - 1] < 128 && middle[i] >= 128 ? 1 : 0;
-           assert.ok(Math.abs(crossings - 1000) <= 10, `a tone of 1000 Hz, ${crossings} crossings`);
+           assert.ok(Math.abs(crossings - 1000) <= 30, `a tone of 1000 Hz, ${crossings} crossings`);
            assert.ok(Math.max(...samples.map((b) => Math.abs(b - 128))) <= 113, 'peaks under -1 dBFS');
            const ambience = s.wavSamples('MARE.WAV');
            const clicked = await page.tapLength();
