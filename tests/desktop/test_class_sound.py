@@ -218,6 +218,6 @@ def test(display):
 
 
 if __name__ == "__main__":
-    installed.require("sox", "Xvfb", "xdotool", "import")
+    installed.require("sox", "Xvfb", "xdotool", "convert")
     harness.run(test)
     installed.clean_up()

@@ -164,5 +164,5 @@ def test(display):
 
 
 if __name__ == "__main__":
-    installed.require("Xvfb", "xdotool", "import")
+    installed.require("Xvfb", "xdotool", "convert")
     harness.run_with_sounds(test)

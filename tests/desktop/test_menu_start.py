@@ -171,6 +171,6 @@ def test(display):
 
 
 if __name__ == "__main__":
-    installed.require("Xvfb", "xdotool", "xprop", "import")
+    installed.require("Xvfb", "xdotool", "xprop", "convert")
     harness.run(test)
     installed.clean_up()

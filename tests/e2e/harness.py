@@ -110,9 +110,8 @@ class Display:
         return self.width, self.height, Rows(pixels, self.width, self.height)
 
     def pixel(self, x, y):
-        """One screen pixel (r, g, b), read from the server on a connection of the test's own:
-        far quicker than a screenshot, whose programs a busy machine can take seconds to start,
-        so that what shows only for a moment is not missed."""
+        """One screen pixel (r, g, b), read on the test's own connection: far quicker than a
+        whole screen, so that what shows only for a moment is not missed."""
         return tuple(self.area(x, y, 1, 1))
 
     def area(self, x, y, width, height):

@@ -62,5 +62,5 @@ def test(display):
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "import")
+    harness.require("Xvfb", "xdotool", "convert")
     harness.run(test)

@@ -377,5 +377,5 @@ def main(display):
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "import", "convert", "xdpyinfo", "setpriv")
+    harness.require("Xvfb", "xdotool", "convert", "xdpyinfo", "setpriv")
     harness.run(main)

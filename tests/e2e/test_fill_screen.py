@@ -140,5 +140,5 @@ def test(display):
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "import", "convert", "xdpyinfo")
+    harness.require("Xvfb", "xdotool", "convert", "xdpyinfo")
     harness.run(test, width=SCREEN[0], height=SCREEN[1])

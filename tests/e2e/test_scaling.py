@@ -83,5 +83,5 @@ def test(display):
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "import", "convert", "xdpyinfo")
+    harness.require("Xvfb", "xdotool", "convert", "xdpyinfo")
     harness.run(test, width=2048, height=1536)

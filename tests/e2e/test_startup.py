@@ -108,5 +108,5 @@ def test(display):
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "import", "xdpyinfo")
+    harness.require("Xvfb", "xdotool", "convert", "xdpyinfo")
     harness.run(test)

@@ -61,5 +61,5 @@ def undo_road(display):
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "import", "convert")
+    harness.require("Xvfb", "xdotool", "convert")
     harness.run(undo_road)

@@ -142,5 +142,5 @@ def test(display):
 
 
 if __name__ == "__main__":
-    harness.require("Xvfb", "xdotool", "import")
+    harness.require("Xvfb", "xdotool", "convert")
     harness.run_with_sounds(test)
