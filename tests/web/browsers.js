@@ -384,8 +384,22 @@ function pageVerbs(browser, raw) {
     },
     async reloaded() {
       await raw.reload();
-      await page.started();
+      await page.started().catch(async (e) => {
+        throw new Error(`${e.message}; the page then: ${await page.startState()}`);
+      });
     },
+    // What a start that did not come had got to, for the failure's message.
+    startState: () => raw.read(`(async () => {
+      const r = await navigator.serviceWorker?.getRegistration();
+      const state = (w) => w ? w.state : null;
+      return JSON.stringify({
+        ready: document.readyState, firstFrame: window.quorvelFirstFrame !== undefined,
+        loading: !document.getElementById('loading').hidden,
+        controller: state(navigator.serviceWorker?.controller),
+        workers: r ? [state(r.installing), state(r.waiting), state(r.active)] : null,
+        caches: await caches.keys(), fromNetwork: sessionStorage.getItem('quorvel-from-network'),
+      });
+    })()`).catch((e) => `not read (${e.message.split('\n')[0]})`),
     started: () => page.until('the first frame', browser.ownAutoplay
       ? 'window.quorvelFirstFrame !== undefined'
       : `window.quorvelFirstFrame !== undefined && window.quorvelSoundStarted === true &&
