@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The desktop program's store of a class's sounds, by the class folder's rules, as the launcher keeps them.
+// The desktop program's store of a class's sounds, by the class folder's rules, as the launcher
+// keeps them.
 #include "class_folder/folder_class_sounds.h"
 
 #include "class_folder/sound_folder.h"
