@@ -384,26 +384,26 @@ function pageVerbs(browser, raw) {
     },
     async reloaded() {
       await raw.reload();
-      await page.started().catch(async (e) => {
-        throw new Error(`${e.message}; the page then: ${await page.startState()}`);
-      });
+      await page.started();
     },
-    // What a start that did not come had got to, for the failure's message.
-    startState: () => raw.read(`(async () => {
+    // A start that does not come says what the page had got to.
+    started: () => page.until('the first frame', browser.ownAutoplay
+      ? 'window.quorvelFirstFrame !== undefined'
+      : `window.quorvelFirstFrame !== undefined && window.quorvelSoundStarted === true &&
+         document.getElementById('overlay').hidden`).catch(async (e) => {
+      throw new Error(`${e.message}; the page then: ${await page.startState()}`);
+    }),
+    startState: async () => JSON.stringify(await raw.read(`(async () => {
       const r = await navigator.serviceWorker?.getRegistration();
       const state = (w) => w ? w.state : null;
-      return JSON.stringify({
+      return {
         ready: document.readyState, firstFrame: window.quorvelFirstFrame !== undefined,
         loading: !document.getElementById('loading').hidden,
         controller: state(navigator.serviceWorker?.controller),
         workers: r ? [state(r.installing), state(r.waiting), state(r.active)] : null,
         caches: await caches.keys(), fromNetwork: sessionStorage.getItem('quorvel-from-network'),
-      });
-    })()`).catch((e) => `not read (${e.message.split('\n')[0]})`),
-    started: () => page.until('the first frame', browser.ownAutoplay
-      ? 'window.quorvelFirstFrame !== undefined'
-      : `window.quorvelFirstFrame !== undefined && window.quorvelSoundStarted === true &&
-         document.getElementById('overlay').hidden`),
+      };
+    })()`).catch((e) => `not read (${e.message.split('\n')[0]})`)),
     settle: () => page.until('the program idle', 'window.quorvelIdle === true'),
     // The page position of a client pixel: the first whole CSS pixel inside it, which the drivers
     // that take whole numbers only reach too.
